@@ -1,0 +1,92 @@
+#pragma once
+
+#include "platform/core/Variant.h"
+
+#include <QList>
+#include <QString>
+
+#include <vector>
+
+// Field types as the application server and the wire protocol name them.
+enum class TFieldType : quint8 {
+    ftUnknown,
+    ftString,    // "string": variable text of at most Size characters
+    ftFixedChar, // "fixedchar": text blank-padded to Size
+    ftSmallint,  // "smallint"
+    ftInteger,   // "integer"
+    ftLargeint,  // "largeint"
+    ftFloat,     // "float"
+    ftCurrency,  // "currency"
+    ftBCD,       // "bcd"
+    ftDate,      // "date"
+    ftTime,      // "time"
+    ftDateTime,  // "datetime"
+    ftBoolean,   // "boolean"
+    ftMemo,      // "memo"
+    ftBlob,      // "blob"
+};
+
+QString FieldTypeWireName(TFieldType t);
+TFieldType FieldTypeFromWireName(const QString& name); // ftUnknown when the name is not known
+
+// One column of a provider's answer.
+struct TProviderField {
+    QString name;
+    TFieldType type = TFieldType::ftString;
+    int size = 0;
+    bool required = false;
+    bool key = false; // in the provider's key: used to locate the row when a change is applied
+};
+
+struct TProviderParam {
+    QString name;
+    Variant value;
+};
+
+// A provider's answer: metadata and every row, each row with one value per field in order.
+struct TProviderRecords {
+    QList<TProviderField> fields;
+    std::vector<std::vector<Variant>> rows;
+};
+
+enum class TUpdateKind : quint8 { ukModify, ukInsert, ukDelete };
+
+// One change of a change log. For a modify, `oldValues` holds the original row and `newValues`
+// only the changed fields; an insert has no old values; a delete has no new values.
+struct TDeltaRow {
+    TUpdateKind kind = TUpdateKind::ukModify;
+    QList<QPair<QString, Variant>> oldValues;
+    QList<QPair<QString, Variant>> newValues;
+};
+
+struct TApplyError {
+    int row = 0; // index into the delta
+    QString message;
+};
+
+struct TApplyResult {
+    int applied = 0;
+    QList<TApplyError> errors;
+};
+
+// Result of a remote method called by name: its result, its out values and its error text.
+struct TCallResult {
+    Variant result;
+    VariantList out;
+    QString error;
+};
+
+// The application server as the client datasets and the remote calls see it. A failure of the
+// request itself (no connection, unknown provider, refused SQL) raises an Exception whose message
+// is the server's text; refused rows of an apply are answered, not raised.
+class IAppServer {
+public:
+    virtual ~IAppServer() = default;
+
+    // `commandText` is Unassigned or Null when the client sends no text of its own.
+    virtual TProviderRecords AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
+                                           const Variant& commandText) = 0;
+    virtual TApplyResult AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) = 0;
+    // `in` holds the method's positional in-arguments (an argument may itself be an array).
+    virtual TCallResult AS_Call(const QString& method, const VariantList& in) = 0;
+};
