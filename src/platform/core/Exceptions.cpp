@@ -9,6 +9,10 @@ void Exception::SetMessage(const QString& message) {
     FUtf8 = message.toUtf8();
 }
 
-const char* Exception::what() const noexcept { return FUtf8.constData(); }
+const char* Exception::what() const noexcept {
+    return FUtf8.constData();
+}
 
-void Abort() { throw EAbort(QStringLiteral("Operation aborted")); }
+void Abort() {
+    throw EAbort(QStringLiteral("Operation aborted"));
+}

@@ -27,13 +27,13 @@ private:
     QByteArray FUtf8;
 };
 
-#define ZEL_DECLARE_EXCEPTION(Name, Base)                                                              \
-    class Name : public Base {                                                                         \
-    public:                                                                                            \
-        using Base::Base;                                                                              \
-        const char* ClassName() const noexcept override { return #Name; }                              \
-        std::unique_ptr<Exception> Clone() const override { return std::make_unique<Name>(*this); }    \
-        [[noreturn]] void Raise() const override { throw *this; }                                      \
+#define ZEL_DECLARE_EXCEPTION(Name, Base)                                                                    \
+    class Name : public Base {                                                                               \
+    public:                                                                                                  \
+        using Base::Base;                                                                                    \
+        const char* ClassName() const noexcept override { return #Name; }                                    \
+        std::unique_ptr<Exception> Clone() const override { return std::make_unique<Name>(*this); }          \
+        [[noreturn]] void Raise() const override { throw *this; }                                            \
     };
 
 // Silent abort: ends the current action; no handler shows it.
@@ -46,6 +46,7 @@ ZEL_DECLARE_EXCEPTION(EOutOfResources, Exception)
 ZEL_DECLARE_EXCEPTION(EListError, Exception)
 ZEL_DECLARE_EXCEPTION(EInOutError, Exception)
 ZEL_DECLARE_EXCEPTION(ESocketError, Exception)
+ZEL_DECLARE_EXCEPTION(ERegistryException, Exception)
 
 // Raises the silent abort.
 [[noreturn]] void Abort();

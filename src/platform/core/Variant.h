@@ -15,10 +15,10 @@
 // a text that is no number raises EConvertError naming the text; Null converts to nothing but a
 // text (empty) and raises EVariantError for numbers, dates and booleans.
 enum class TVarType : quint8 {
-    Empty,    // unassigned
+    Empty, // unassigned
     Null,
     Boolean,
-    Integer,  // 32-bit (smallint and integer)
+    Integer, // 32-bit (smallint and integer)
     Int64,
     Double,
     Currency, // a float that is money
@@ -67,8 +67,8 @@ public:
     bool IsArray() const { return VarType() == TVarType::Array; }
 
     // Conversions as the platform does them.
-    QString AsString() const;     // Null and Unassigned give ""
-    int AsInteger() const;        // rounds floats half to even, parses texts
+    QString AsString() const; // Null and Unassigned give ""
+    int AsInteger() const;    // rounds floats half to even, parses texts
     qint64 AsInt64() const;
     double AsFloat() const;
     bool AsBoolean() const;       // texts "True"/"False" (any case), numbers non-zero
@@ -87,8 +87,8 @@ public:
     // by value across types, texts exactly, dates by value; Null never equals a value.
     bool operator==(const Variant& o) const;
     bool operator!=(const Variant& o) const { return !(*this == o); }
-    // Same type and same value (Integer 1 differs from Double 1.0).
-    bool SameAs(const Variant& o) const { return d == o.d; }
+    // Same type and same value (Integer 1 differs from Double 1.0); arrays element by element.
+    bool SameAs(const Variant& o) const;
 
     // Edges: QVariant() for Unassigned, a null QVariant of std::nullptr_t for Null.
     QVariant ToQVariant() const;
@@ -111,9 +111,19 @@ private:
 };
 
 // Shorthands the business code reads as the platform's functions.
-inline bool VarIsNull(const Variant& v) { return v.IsNull(); }
-inline bool VarIsEmpty(const Variant& v) { return v.IsEmpty(); }
-inline bool VarIsArray(const Variant& v) { return v.IsArray(); }
-inline int VarArrayHighBound(const Variant& v) { return v.HighBound(); }
-inline QString VarToStr(const Variant& v) { return v.AsString(); }
+inline bool VarIsNull(const Variant& v) {
+    return v.IsNull();
+}
+inline bool VarIsEmpty(const Variant& v) {
+    return v.IsEmpty();
+}
+inline bool VarIsArray(const Variant& v) {
+    return v.IsArray();
+}
+inline int VarArrayHighBound(const Variant& v) {
+    return v.HighBound();
+}
+inline QString VarToStr(const Variant& v) {
+    return v.AsString();
+}
 Variant VarArrayOf(const VariantList& elements);
