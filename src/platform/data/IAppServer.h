@@ -87,6 +87,15 @@ public:
     virtual TProviderRecords AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
                                            const Variant& commandText) = 0;
     virtual TApplyResult AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) = 0;
+    // With an error limit: maxErrors -1 applies every row it can; n >= 0 rolls the whole apply
+    // back as soon as more than n rows are refused (0: at the first refused row), and then
+    // answers applied = 0 with the refused rows found up to that point (maxErrors + 1 of them).
+    // Servers that keep no such limit apply as AS_ApplyUpdates does.
+    virtual TApplyResult AS_ApplyUpdatesMax(const QString& provider, const std::vector<TDeltaRow>& delta,
+                                            int maxErrors) {
+        (void)maxErrors;
+        return AS_ApplyUpdates(provider, delta);
+    }
     // `in` holds the method's positional in-arguments (an argument may itself be an array).
     virtual TCallResult AS_Call(const QString& method, const VariantList& in) = 0;
 };

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/core/Strings.h"
+#include "platform/data/ClientDataSet.h"
+
+#include <QString>
+
+#include <memory>
+
+// The client dataset of every form and data module. Each Post and each delete is applied to the
+// provider at once (AutoApply); the SQL list and the command text are kept equal both ways.
+class SClientDataSet : public TClientDataSet {
+    Q_OBJECT
+public:
+    explicit SClientDataSet(QObject* owner = nullptr);
+    ~SClientDataSet() override;
+
+    // ---- properties, in their published order
+    bool AutoApply() const { return FAutoApply; }
+    void SetAutoApply(bool v) { FAutoApply = v; }
+    // Accepted from a form description and dropped: reading gives 0 / an empty text.
+    int Company() const { return 0; }
+    void SetCompany(int) {}
+    QString Criteria() const { return {}; }
+    void SetCriteria(const QString&) {}
+    QString SortCriteria() const { return {}; }
+    void SetSortCriteria(const QString&) {}
+    // The table the dataset writes (audit trail, rights set-up, alias of the initial filter).
+    const QString& SMainTable() const { return FSMainTable; }
+    void SetSMainTable(const QString& v);
+    bool SAuditFields() const { return FSAuditFields; }
+    void SetSAuditFields(bool v) { FSAuditFields = v; }
+    bool DebugMode() const { return FDebugMode; }
+    void SetDebugMode(bool v) { FDebugMode = v; }
+    // The lines of the command text (text form: each line followed by CR LF). Changing the list
+    // sets the command text; setting the command text sets the list; either closes the dataset.
+    TStringList* SQL() const { return FSQL.get(); }
+    void SetSQL(const TStringList* lines);
+    // Public, stored only.
+    const QString& CriteriaCR() const { return FCriteriaCR; }
+    void SetCriteriaCR(const QString& v) { FCriteriaCR = v; }
+    const QString& SUser() const { return FSUser; }
+    void SetSUser(const QString& v) { FSUser = v; }
+
+    // ---- overrides
+    void Loaded() override;
+    // The engine's post (all its events), then the automatic apply.
+    void Post() override;
+    void SetCommandText(const QString& text) override;
+
+    // ---- reconcile handlers (the dataset's OnReconcileError is NorvaReconcileError by default)
+    // The reconcile dialog's answer; unless it is raCancel the dataset goes into Edit once the
+    // apply has returned (only for a refused insert or modify whose row is current).
+    void NorvaReconcileError(TClientDataSet* dataSet, EReconcileError& e, TUpdateKind updateKind,
+                             TReconcileAction& action);
+    // Raises EDatabaseError with the refused row's message.
+    void TervixReconcileError(TClientDataSet* dataSet, EReconcileError& e, TUpdateKind updateKind,
+                              TReconcileAction& action);
+
+protected:
+    // The engine's internal delete, then the automatic apply.
+    void InternalDelete() override;
+
+private:
+    // Applies the change log at once (AutoApply, ChangeCount > 0). A refusal undoes the local
+    // change `c` and raises "Name: message"; the silent abort passes through as it is.
+    void AutoAplicar(LocalChange& c);
+    void SQLChange();
+
+    bool FAutoApply = true;
+    QString FSMainTable;
+    std::unique_ptr<TStringList> FSQL;
+    QString FCriteriaCR;
+    QString FSUser;
+    bool FSAuditFields = false;
+    bool FDebugMode = false;
+};

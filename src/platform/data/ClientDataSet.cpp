@@ -1,0 +1,569 @@
+#include "platform/data/ClientDataSet.h"
+
+#include <algorithm>
+
+TReconcileDialogHook& ReconcileDialogHook() {
+    static TReconcileDialogHook hook;
+    return hook;
+}
+
+TReconcileAction HandleReconcileError(TClientDataSet* dataSet, TUpdateKind updateKind,
+                                      const EReconcileError& e) {
+    if (TReconcileDialogHook hook = ReconcileDialogHook())
+        return hook(dataSet, updateKind, e);
+    return raSkip;
+}
+
+TClientDataSet::TClientDataSet(QObject* owner) : TDataSet(owner) {}
+
+TClientDataSet::~TClientDataSet() = default;
+
+void TClientDataSet::SetCommandText(const QString& text) {
+    FCommandText = text;
+    FParams.ParseSQL(text, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open and close
+
+void TClientDataSet::InternalOpen() {
+    FLog.clear();
+    FDeleted.clear();
+    FDeletedStorageIndex.clear();
+    FInMemory = FCreating || (FProviderName.isEmpty() && !FRemoteServer && FFieldDefs.Count() > 0);
+    if (FInMemory) {
+        if (FFieldDefs.Count() == 0) {
+            for (TField* f : Fields())
+                if (f->FieldKind() == fkData) {
+                    TFieldDef d;
+                    d.Name = f->FieldName();
+                    d.DataType = f->DataType();
+                    d.Size = f->Size();
+                    d.Required = f->Required();
+                    FFieldDefs.Add(d);
+                }
+        }
+        if (FFieldDefs.Count() == 0)
+            throw EDatabaseError(
+                QStringLiteral("%1: no field definitions to create the dataset from").arg(Name()));
+        SetRows({});
+        return;
+    }
+    std::vector<std::vector<Variant>> rows;
+    FetchRows(rows);
+    SetRows(std::move(rows));
+}
+
+void TClientDataSet::FetchRows(std::vector<std::vector<Variant>>& rows) {
+    if (!FRemoteServer)
+        throw EDatabaseError(QStringLiteral("%1: missing remote server").arg(Name()));
+    if (FProviderName.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: missing data provider").arg(Name()));
+    TProviderRecords r =
+        FRemoteServer->AS_GetRecords(FProviderName, FParams.ToProviderParams(),
+                                     FCommandText.isEmpty() ? Variant::Null() : Variant(FCommandText));
+    FFieldDefs.Clear();
+    FIndexDefs.clear();
+    QStringList keys;
+    for (const TProviderField& pf : r.fields) {
+        TFieldDef d;
+        d.Name = pf.name;
+        d.DataType = pf.type == TFieldType::ftUnknown ? TFieldType::ftString : pf.type;
+        d.Size = pf.size;
+        d.Required = pf.required;
+        d.InKey = pf.key;
+        FFieldDefs.Add(d);
+        if (pf.key)
+            keys.append(pf.name);
+    }
+    if (!keys.isEmpty()) {
+        TIndexDef idx;
+        idx.Name = QStringLiteral("PRIMARY");
+        idx.Fields = keys.join(QLatin1Char(';'));
+        idx.Primary = true;
+        idx.Unique = true;
+        FIndexDefs.append(idx);
+    }
+    rows = std::move(r.rows);
+}
+
+void TClientDataSet::InternalClose() {
+    FLog.clear();
+    FDeleted.clear();
+    FDeletedStorageIndex.clear();
+    FEditAfterReconcile = nullptr;
+    FEditAfterReconcileWanted = false;
+}
+
+void TClientDataSet::InternalRefresh() {
+    if (!FLog.empty())
+        throw EDatabaseError(
+            QStringLiteral("%1: the pending changes must be applied before refreshing").arg(Name()));
+    if (FInMemory)
+        return;
+    std::vector<std::vector<Variant>> rows;
+    FetchRows(rows);
+    SetRows(std::move(rows));
+}
+
+void TClientDataSet::CreateDataSet() {
+    if (Active())
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    struct Flag {
+        bool& b;
+        ~Flag() { b = false; }
+    } flag{FCreating};
+    FCreating = true;
+    Open();
+}
+
+void TClientDataSet::EmptyDataSet() {
+    CheckActive();
+    if (State() == dsEdit || State() == dsInsert)
+        Cancel();
+    FLog.clear();
+    FDeleted.clear();
+    FDeletedStorageIndex.clear();
+    FRecs.clear();
+    FView.clear();
+    FCur = -1;
+    FEof = FBof = true;
+    CalculateCurrent();
+    DataEvent(deDataSetChange);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The change log
+
+void TClientDataSet::InternalPost() {
+    Rec* r = CurrentRec();
+    if (!r)
+        return;
+    if (FInMemory) {
+        r->values = FEditBuf;
+        return;
+    }
+    if (State() == dsInsert) {
+        r->values = FEditBuf;
+        r->status = usInserted;
+        FLog.push_back(r);
+        return;
+    }
+    if (r->status == usUnmodified) {
+        // An edit that changed nothing leaves nothing to send.
+        bool same = r->values.size() == FEditBuf.size();
+        for (std::size_t i = 0; same && i < FEditBuf.size(); ++i)
+            same = r->values[i].SameAs(FEditBuf[i]);
+        if (same)
+            return;
+        r->original = std::make_unique<std::vector<Variant>>(r->values);
+        r->status = usModified;
+        FLog.push_back(r);
+    }
+    r->values = FEditBuf;
+}
+
+void TClientDataSet::InternalDelete() {
+    Rec* r = CurrentRec();
+    if (!r)
+        return;
+    const int si = StorageIndexOf(r);
+    std::unique_ptr<Rec> owned = DetachRec(r);
+    if (FInMemory)
+        return;
+    if (owned->status == usInserted) {
+        // Never applied: the insertion and the deletion cancel out.
+        LogRemove(r);
+        return;
+    }
+    if (owned->status == usUnmodified)
+        FLog.push_back(r);
+    owned->status = usDeleted;
+    FDeleted.push_back(std::move(owned));
+    FDeletedStorageIndex.push_back(si);
+}
+
+void TClientDataSet::LogRemove(Rec* r) {
+    FLog.erase(std::remove(FLog.begin(), FLog.end(), r), FLog.end());
+}
+
+std::unique_ptr<TDataSet::Rec> TClientDataSet::TakeDeleted(Rec* r) {
+    for (std::size_t i = 0; i < FDeleted.size(); ++i)
+        if (FDeleted[i].get() == r) {
+            std::unique_ptr<Rec> owned = std::move(FDeleted[i]);
+            FDeleted.erase(FDeleted.begin() + std::ptrdiff_t(i));
+            FDeletedStorageIndex.erase(FDeletedStorageIndex.begin() + std::ptrdiff_t(i));
+            return owned;
+        }
+    return nullptr;
+}
+
+void TClientDataSet::CommitEntry(Rec* r) {
+    LogRemove(r);
+    if (r->status == usDeleted) {
+        TakeDeleted(r); // destroyed
+        return;
+    }
+    r->original.reset();
+    r->status = usUnmodified;
+}
+
+void TClientDataSet::RevertEntry(Rec* r) {
+    LogRemove(r);
+    switch (r->status) {
+    case usInserted:
+        DetachRec(r); // destroyed
+        break;
+    case usModified:
+        if (r->original)
+            r->values = std::move(*r->original);
+        r->original.reset();
+        r->status = usUnmodified;
+        break;
+    case usDeleted: {
+        int si = 0;
+        for (std::size_t i = 0; i < FDeleted.size(); ++i)
+            if (FDeleted[i].get() == r)
+                si = FDeletedStorageIndex[i];
+        std::unique_ptr<Rec> owned = TakeDeleted(r);
+        if (!owned)
+            break;
+        if (owned->original)
+            owned->values = std::move(*owned->original);
+        owned->original.reset();
+        owned->status = usUnmodified;
+        const int at = std::clamp(si, 0, int(FRecs.size()));
+        FRecs.insert(FRecs.begin() + at, std::move(owned));
+        break;
+    }
+    case usUnmodified:
+        break;
+    }
+}
+
+std::vector<TDeltaRow> TClientDataSet::BuildDelta() const {
+    std::vector<TDeltaRow> delta;
+    delta.reserve(FLog.size());
+    const int cols = FFieldDefs.Count();
+    auto writable = [&](int c) {
+        const TField* f = c < int(FColumnFields.size()) ? FColumnFields[std::size_t(c)] : nullptr;
+        return !f || f->ProviderFlags().testFlag(pfInUpdate);
+    };
+    for (const Rec* r : FLog) {
+        TDeltaRow d;
+        const std::vector<Variant>& base = r->original ? *r->original : r->values;
+        switch (r->status) {
+        case usInserted:
+            d.kind = TUpdateKind::ukInsert;
+            for (int c = 0; c < cols; ++c)
+                if (!r->values[std::size_t(c)].IsEmptyOrNull() && writable(c))
+                    d.newValues.append({FFieldDefs[c].Name, r->values[std::size_t(c)]});
+            break;
+        case usModified:
+            d.kind = TUpdateKind::ukModify;
+            for (int c = 0; c < cols; ++c) {
+                d.oldValues.append({FFieldDefs[c].Name, base[std::size_t(c)]});
+                const Variant& nv = r->values[std::size_t(c)];
+                const Variant& ov = base[std::size_t(c)];
+                if (!(nv == ov && nv.IsNull() == ov.IsNull()) && writable(c))
+                    d.newValues.append({FFieldDefs[c].Name, nv});
+            }
+            break;
+        case usDeleted:
+            d.kind = TUpdateKind::ukDelete;
+            for (int c = 0; c < cols; ++c)
+                d.oldValues.append({FFieldDefs[c].Name, base[std::size_t(c)]});
+            break;
+        case usUnmodified:
+            continue;
+        }
+        delta.push_back(std::move(d));
+    }
+    return delta;
+}
+
+int TClientDataSet::ApplyUpdates(int maxErrors) {
+    CheckActive();
+    CheckBrowseMode();
+    FApplyErrorCount = 0;
+    FLastApplyErrors.clear();
+    if (FLog.empty())
+        return 0;
+    if (FInMemory || !FRemoteServer || FProviderName.isEmpty())
+        throw EDatabaseError(QStringLiteral("%1: missing data provider").arg(Name()));
+
+    Variant ownerData;
+    if (BeforeApplyUpdates) {
+        auto h = BeforeApplyUpdates;
+        h(this, ownerData);
+    }
+    // Drop entries that send nothing (an edit whose values all came back).
+    const std::vector<Rec*> entries = FLog;
+    const std::vector<TDeltaRow> delta = BuildDelta();
+    // A failure of the request itself raises here and leaves the log as it was.
+    const TApplyResult result = FRemoteServer->AS_ApplyUpdatesMax(FProviderName, delta, maxErrors);
+
+    std::vector<int> errorOf(entries.size(), -1);
+    QList<TApplyError> errors;
+    for (const TApplyError& e : result.errors)
+        if (e.row >= 0 && e.row < int(entries.size()) && errorOf[std::size_t(e.row)] < 0) {
+            errorOf[std::size_t(e.row)] = int(errors.size());
+            errors.append(e);
+        }
+    std::sort(errors.begin(), errors.end(),
+              [](const TApplyError& a, const TApplyError& b) { return a.row < b.row; });
+    const bool rolledBack = maxErrors >= 0 && errors.size() > maxErrors;
+
+    Rec* keep = CurrentRec();
+    const int keepPos = FCur;
+    bool structural = false;
+    // Merge: every applied entry becomes base data.
+    if (!rolledBack)
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (errorOf[i] < 0) {
+                structural = structural || entries[i]->status == usDeleted;
+                CommitEntry(entries[i]);
+            }
+    FApplyErrorCount = int(errors.size());
+    FLastApplyErrors = errors;
+
+    // Reconcile each refused row, in log order.
+    FEditAfterReconcile = nullptr;
+    FEditAfterReconcileWanted = false;
+    bool aborted = false;
+    for (const TApplyError& e : errors) {
+        if (aborted)
+            break;
+        Rec* r = entries[std::size_t(e.row)];
+        const TUpdateKind kind = r->status == usInserted  ? TUpdateKind::ukInsert
+                                 : r->status == usDeleted ? TUpdateKind::ukDelete
+                                                          : TUpdateKind::ukModify;
+        TReconcileAction action = raSkip;
+        if (OnReconcileError) {
+            EReconcileError err(e.message, e.row);
+            auto h = OnReconcileError;
+            struct RowGuard {
+                int& row;
+                ~RowGuard() { row = -1; }
+            } rowGuard{FReconcileRow};
+            FReconcileRow = e.row;
+            FReconcileRec = r;
+            WithRec(r, &r->values, nullptr, [&] { h(this, err, kind, action); });
+            FReconcileRec = nullptr;
+        }
+        switch (action) {
+        case raAbort:
+            aborted = true;
+            break;
+        case raCancel:
+        case raRefresh:
+            if (keep == r)
+                keep = nullptr;
+            if (FEditAfterReconcile == r)
+                FEditAfterReconcile = nullptr;
+            RevertEntry(r);
+            structural = true;
+            break;
+        case raSkip:
+        case raMerge:
+        case raCorrect:
+            break;
+        }
+    }
+
+    if (structural) {
+        RebuildView(keep);
+        if (!keep && !FView.empty())
+            FCur = std::clamp(keepPos, 0, int(FView.size()) - 1);
+        FEof = FBof = FView.empty();
+    }
+    CalculateCurrent();
+    DataEvent(deDataSetChange);
+
+    if (AfterApplyUpdates) {
+        auto h = AfterApplyUpdates;
+        h(this, ownerData);
+    }
+
+    // A reconcile handler asked for the refused row to be edited again.
+    Rec* editRec = FEditAfterReconcileWanted ? FEditAfterReconcile : nullptr;
+    FEditAfterReconcile = nullptr;
+    FEditAfterReconcileWanted = false;
+    if (editRec && !FSuppressEditAfterReconcile && editRec == CurrentRec() &&
+        (editRec->status == usInserted || editRec->status == usModified) &&
+        std::find(FLog.begin(), FLog.end(), editRec) != FLog.end())
+        Edit();
+    return FApplyErrorCount;
+}
+
+void TClientDataSet::EditAfterReconcile() {
+    if (FReconcileRec) {
+        FEditAfterReconcile = FReconcileRec;
+        FEditAfterReconcileWanted = true;
+    }
+}
+
+void TClientDataSet::CancelUpdates() {
+    if (!Active())
+        return;
+    if (State() == dsEdit || State() == dsInsert)
+        Cancel();
+    Rec* keep = CurrentRec();
+    const int keepPos = FCur;
+    const std::vector<Rec*> entries = FLog;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (*it == keep && (*it)->status == usInserted)
+            keep = nullptr;
+        RevertEntry(*it);
+    }
+    FLog.clear();
+    FDeleted.clear();
+    FDeletedStorageIndex.clear();
+    RebuildView(keep);
+    if (!keep && !FView.empty())
+        FCur = std::clamp(keepPos, 0, int(FView.size()) - 1);
+    FEof = FBof = FView.empty();
+    CalculateCurrent();
+    DataEvent(deDataSetChange);
+}
+
+void TClientDataSet::MergeChangeLog() {
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    const std::vector<Rec*> entries = FLog;
+    for (Rec* r : entries)
+        CommitEntry(r);
+    FLog.clear();
+    FDeleted.clear();
+    FDeletedStorageIndex.clear();
+}
+
+bool TClientDataSet::UndoLastChange(bool followChange) {
+    if (!Active() || FLog.empty())
+        return false;
+    if (State() == dsEdit || State() == dsInsert)
+        Cancel();
+    Rec* r = FLog.back();
+    const bool survives = r->status != usInserted;
+    Rec* keep = CurrentRec();
+    if (keep == r && !survives)
+        keep = nullptr;
+    const int keepPos = FCur;
+    RevertEntry(r);
+    RebuildView(followChange && survives ? r : keep);
+    if (FCur < 0 && !FView.empty())
+        FCur = std::clamp(keepPos, 0, int(FView.size()) - 1);
+    FEof = FBof = FView.empty();
+    CalculateCurrent();
+    DataEvent(deDataSetChange);
+    return true;
+}
+
+void TClientDataSet::RevertRecord() {
+    if (!Active())
+        return;
+    if (State() == dsEdit || State() == dsInsert)
+        Cancel();
+    Rec* r = CurrentRec();
+    if (!r || r->status == usUnmodified)
+        return;
+    const int keepPos = FCur;
+    const bool survives = r->status != usInserted;
+    RevertEntry(r);
+    RebuildView(survives ? r : nullptr);
+    if (FCur < 0 && !FView.empty())
+        FCur = std::clamp(keepPos, 0, int(FView.size()) - 1);
+    FEof = FBof = FView.empty();
+    CalculateCurrent();
+    DataEvent(deDataSetChange);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Undoing a refused save
+
+void TClientDataSet::CaptureLocalChange(LocalChange& c, bool isDelete) const {
+    c = LocalChange();
+    Rec* r = CurrentRec();
+    if (!r)
+        return;
+    c.valid = true;
+    c.isDelete = isDelete;
+    c.recId = r->id;
+    c.state = State();
+    c.editValues = (State() == dsEdit || State() == dsInsert) ? FEditBuf : r->values;
+    c.modified = Modified();
+    c.values = r->values;
+    if (r->original)
+        c.original = std::make_unique<std::vector<Variant>>(*r->original);
+    c.status = r->status;
+    const auto it = std::find(FLog.begin(), FLog.end(), r);
+    c.wasLogged = it != FLog.end();
+    c.logPos = c.wasLogged ? int(it - FLog.begin()) : -1;
+    c.storageIndex = StorageIndexOf(r);
+    c.viewIndex = ViewIndexOf(r);
+    c.insertPrevId = FInsertPrev ? FInsertPrev->id : 0;
+}
+
+bool TClientDataSet::IsPending(quint64 recId) const {
+    for (const Rec* r : FLog)
+        if (r->id == recId)
+            return true;
+    return false;
+}
+
+void TClientDataSet::UndoLocalChange(LocalChange& c) {
+    if (!c.valid || !Active())
+        return;
+    c.valid = false;
+    if (State() == dsEdit || State() == dsInsert) {
+        FEditBuf.clear();
+        FInsertRec = nullptr;
+        FState = dsBrowse;
+    }
+    // Find the record wherever it is now: in the data, among the pending deletions, or gone.
+    Rec* r = nullptr;
+    std::unique_ptr<Rec> owned;
+    for (auto& p : FRecs)
+        if (p->id == c.recId)
+            r = p.get();
+    if (!r)
+        for (auto& p : FDeleted)
+            if (p->id == c.recId)
+                r = p.get();
+    if (r) {
+        LogRemove(r);
+        if (r->status == usDeleted)
+            owned = TakeDeleted(r);
+    } else {
+        owned = std::make_unique<Rec>();
+        owned->id = c.recId;
+    }
+    if (owned) {
+        r = owned.get();
+        const int at = std::clamp(c.storageIndex, 0, int(FRecs.size()));
+        FRecs.insert(FRecs.begin() + at, std::move(owned));
+    }
+    r->values = c.values;
+    r->original = c.original ? std::make_unique<std::vector<Variant>>(*c.original) : nullptr;
+    r->status = c.status;
+    if (c.wasLogged)
+        FLog.insert(FLog.begin() + std::clamp(c.logPos, 0, int(FLog.size())), r);
+
+    Rec* prev = nullptr;
+    if (c.insertPrevId)
+        for (auto& p : FRecs)
+            if (p->id == c.insertPrevId)
+                prev = p.get();
+    FInsertRec = c.state == dsInsert ? r : nullptr;
+    RebuildView(r);
+    SetCurrentRec(r);
+    FInsertPrev = prev;
+    if (!c.isDelete && (c.state == dsEdit || c.state == dsInsert)) {
+        ResumeEditing(c.state, c.editValues, true);
+        return;
+    }
+    FInsertRec = nullptr;
+    CalculateCurrent();
+    DataEvent(deDataSetChange);
+}

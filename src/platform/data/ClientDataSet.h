@@ -1,0 +1,163 @@
+#pragma once
+
+#include "platform/core/Exceptions.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/IAppServer.h"
+#include "platform/data/Params.h"
+
+#include <functional>
+#include <optional>
+
+class TClientDataSet;
+
+// What to do with a row the server refused.
+enum TReconcileAction : quint8 {
+    raSkip,    // the change stays pending with the local values; reconciling goes on
+    raAbort,   // stop reconciling: this and every later refused change stay pending
+    raMerge,   // stays pending (the server sends no current values to merge)
+    raCorrect, // stays pending with the values the record holds now
+    raCancel,  // the change is dropped; the record returns to its original values
+    raRefresh, // the change is dropped; the record returns to its original values (no server values)
+};
+
+// A refused row: its message is the server's text.
+class EReconcileError : public EDatabaseError {
+public:
+    explicit EReconcileError(QString message = {}, int rowIndex = 0)
+        : EDatabaseError(std::move(message)), FRowIndex(rowIndex) {}
+    const char* ClassName() const noexcept override { return "EReconcileError"; }
+    std::unique_ptr<Exception> Clone() const override { return std::make_unique<EReconcileError>(*this); }
+    [[noreturn]] void Raise() const override { throw *this; }
+    int RowIndex() const { return FRowIndex; } // index of the row in the delta sent
+private:
+    int FRowIndex = 0;
+};
+
+using TReconcileErrorEvent = std::function<void(TClientDataSet* dataSet, EReconcileError& e,
+                                                TUpdateKind updateKind, TReconcileAction& action)>;
+using TRemoteEvent = std::function<void(TClientDataSet* dataSet, Variant& ownerData)>;
+
+// The reconcile dialog: the user interface installs it; without it the answer is raSkip. It runs
+// with the refused row readable through the dataset's fields (Value, OldValue, NewValue).
+using TReconcileDialogHook = std::function<TReconcileAction(TClientDataSet* dataSet, TUpdateKind updateKind,
+                                                            const EReconcileError& e)>;
+TReconcileDialogHook& ReconcileDialogHook();
+// The hook's answer (raSkip when none is installed).
+TReconcileAction HandleReconcileError(TClientDataSet* dataSet, TUpdateKind updateKind,
+                                      const EReconcileError& e);
+
+// A dataset fed by a named provider of the application server, or made in memory from field
+// definitions (CreateDataSet). Posts and deletes go into a change log that ApplyUpdates sends.
+// Without a provider (in-memory) there is no log: changes are part of the data at once.
+class TClientDataSet : public TDataSet {
+    Q_OBJECT
+public:
+    explicit TClientDataSet(QObject* owner = nullptr);
+    ~TClientDataSet() override;
+
+    // ---- provider
+    const QString& ProviderName() const { return FProviderName; }
+    void SetProviderName(const QString& name) { FProviderName = name; }
+    IAppServer* RemoteServer() const { return FRemoteServer; }
+    void SetRemoteServer(IAppServer* server) { FRemoteServer = server; }
+    // Sent at Open when not empty (the provider runs it in place of its own text). Setting it
+    // rebuilds Params from its :NAME tokens and never opens the dataset.
+    const QString& CommandText() const { return FCommandText; }
+    virtual void SetCommandText(const QString& text);
+    TParams& Params() { return FParams; }
+    const TParams& Params() const { return FParams; }
+    TParam* ParamByName(const QString& name) const { return FParams.ParamByName(name); }
+
+    // ---- in-memory mode: opens with the FieldDefs (made from the declared fields when empty)
+    // and no rows.
+    void CreateDataSet();
+    // Removes every row and the change log.
+    void EmptyDataSet();
+
+    // ---- change log
+    qint64 ChangeCount() const { return qint64(FLog.size()); }
+    // Sends the change log to the provider. maxErrors -1: no limit; n >= 0: more than n refused
+    // rows roll the whole apply back on the server (0: the first error). Answers the error count.
+    virtual int ApplyUpdates(int maxErrors);
+    // Error count of the last ApplyUpdates (readable in AfterApplyUpdates) and its refused rows
+    // (row = index in the delta sent, message = the server's text).
+    int ApplyErrorCount() const { return FApplyErrorCount; }
+    const QList<TApplyError>& LastApplyErrors() const { return FLastApplyErrors; }
+    // Drops every pending change and returns the data to its last applied state.
+    void CancelUpdates();
+    // Makes every pending change part of the base data without sending it.
+    void MergeChangeLog();
+    // Undoes the last pending change (false when there is none).
+    bool UndoLastChange(bool followChange = true);
+    // Returns the current record to its base values and drops its pending change.
+    void RevertRecord();
+    // From a reconcile handler: once ApplyUpdates has returned, put the refused row into Edit
+    // (only for a refused insert or modify whose row is then current).
+    void EditAfterReconcile();
+    // During OnReconcileError: the refused row's index in the delta, else -1.
+    int ReconcileRow() const { return FReconcileRow; }
+
+    // ---- events
+    TRemoteEvent BeforeApplyUpdates, AfterApplyUpdates;
+    TReconcileErrorEvent OnReconcileError;
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    void InternalPost() override;
+    void InternalDelete() override;
+    void InternalRefresh() override;
+
+    bool InMemory() const { return FInMemory; }
+
+    // A local change and what it replaced, so a refused save can be undone.
+    struct LocalChange {
+        bool valid = false;
+        bool isDelete = false;
+        quint64 recId = 0;               // the record posted or deleted
+        TDataSetState state = dsBrowse;  // state before Post
+        std::vector<Variant> editValues; // the user's values (Post)
+        bool modified = false;
+        std::vector<Variant> values; // record values before
+        std::unique_ptr<std::vector<Variant>> original;
+        TUpdateStatus status = usUnmodified;
+        bool wasLogged = false;
+        int logPos = -1;
+        int storageIndex = -1;
+        int viewIndex = -1;
+        quint64 insertPrevId = 0;
+    };
+    // Before Post (state Edit/Insert) or a delete (current record).
+    void CaptureLocalChange(LocalChange& c, bool isDelete) const;
+    // Undoes what the captured Post or delete did to the data and the log: a post goes back to
+    // Edit/Insert with the user's values, a deleted row comes back as current.
+    void UndoLocalChange(LocalChange& c);
+    // The record of that id has a change pending in the log.
+    bool IsPending(quint64 recId) const;
+    // Set while an apply must not re-enter Edit on its own (automatic apply).
+    bool FSuppressEditAfterReconcile = false;
+
+private:
+    std::vector<TDeltaRow> BuildDelta() const;
+    void CommitEntry(Rec* r);
+    void RevertEntry(Rec* r);
+    void LogRemove(Rec* r);
+    std::unique_ptr<Rec> TakeDeleted(Rec* r);
+    void FetchRows(std::vector<std::vector<Variant>>& rows);
+
+    QString FProviderName;
+    IAppServer* FRemoteServer = nullptr;
+    QString FCommandText;
+    TParams FParams;
+    bool FInMemory = false;
+    bool FCreating = false;
+    std::vector<Rec*> FLog;                     // records with a pending change, in log order
+    std::vector<std::unique_ptr<Rec>> FDeleted; // deleted records still pending
+    std::vector<int> FDeletedStorageIndex;      // where each deleted record was
+    int FApplyErrorCount = 0;
+    QList<TApplyError> FLastApplyErrors;
+    int FReconcileRow = -1;
+    Rec* FReconcileRec = nullptr;
+    Rec* FEditAfterReconcile = nullptr;
+    bool FEditAfterReconcileWanted = false;
+};
