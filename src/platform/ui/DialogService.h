@@ -56,6 +56,8 @@ enum : unsigned {
     MB_ICONQUESTION = 0x20,
     MB_ICONWARNING = 0x30,
     MB_ICONINFORMATION = 0x40,
+    MB_DEFBUTTON2 = 0x100,
+    MB_DEFBUTTON3 = 0x200,
 };
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
@@ -94,6 +96,13 @@ inline void ShowMessage(const QString& text) {
 inline int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpCtx*/ = 0) {
     return Dialogs().MessageDlg(text, type, buttons);
 }
+
+// The buttons a message box's flags ask for, the box's default button, a message dialog's
+// default button (OK, else Yes, else Retry, else the first), and the answer a button gives.
+TMsgDlgButtons MessageBoxButtons(unsigned flags);
+unsigned MessageBoxDefaultButton(unsigned flags);
+unsigned MessageDlgDefaultButton(TMsgDlgButtons buttons);
+int ButtonResult(unsigned button);
 
 // The texts a lone CR separates, as a display shows them (CR LF and lone LF stay one break).
 QString DisplayText(const QString& text);
