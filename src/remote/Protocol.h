@@ -1,0 +1,119 @@
+#pragma once
+
+// The application server's wire protocol: each frame is a 4-byte big-endian length followed by
+// one CBOR map. docs/protocol.md is the contract; this file is its codec.
+//
+// Values: Unassigned = CBOR undefined, Null = CBOR null, booleans, integers (Integer when the value
+// fits 32 bits, Int64 otherwise), doubles, text, byte strings, arrays (nested), dates as tag 0 text
+// "YYYY-MM-DDTHH:MM:SS" with ".zzz" when there are milliseconds (no zone: the server's local
+// time), and Currency as tag 4 (decimal fraction) [-4, value in ten-thousandths], so money keeps
+// its four exact decimals and its type. Maps are not values.
+//
+// The codec writes and reads the CBOR stream directly instead of going through QCborValue:
+// QCborValue turns tag 0 into a QDateTime, which would rewrite the date text (zone, ".000") and
+// read zone-less times through the local zone.
+
+#include "platform/core/Exceptions.h"
+#include "platform/data/IAppServer.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace Wire {
+
+constexpr quint16 kDefaultPort = 47110;
+constexpr qint64 kDefaultMaxFrameBytes = 64 * 1024 * 1024;
+
+// A frame or a message that does not decode. The listener answers it with a fault and closes that
+// connection; the client drops the connection.
+ZEL_DECLARE_EXCEPTION(EProtocolError, Exception)
+// A fault answered with a null id: the server refused the frame itself and closes the connection.
+ZEL_DECLARE_EXCEPTION(EClosingFault, Exception)
+
+// --- values --------------------------------------------------------------------------------
+
+// One value as a CBOR item of its own.
+QByteArray EncodeValue(const Variant& v);
+Variant DecodeValue(const QByteArray& cbor);
+
+// Date text of the protocol, and back (nullopt when the text is not exactly that form).
+QString DateToWire(TDateTime d);
+std::optional<TDateTime> DateFromWire(const QString& text);
+
+// --- frames --------------------------------------------------------------------------------
+
+// The 4-byte big-endian length followed by the payload.
+QByteArray Frame(const QByteArray& payload);
+// The 4-byte length alone (a large payload is then written after it without a copy).
+QByteArray FrameHeader(qsizetype payloadSize);
+
+// Splits a byte stream into frame payloads.
+class FrameReader {
+public:
+    // `reserveAhead`: reserve a frame's announced size as soon as its length is read (for answers
+    // from the server; a listener does not reserve what a client merely announces).
+    explicit FrameReader(qint64 maxFrameBytes = kDefaultMaxFrameBytes, bool reserveAhead = false)
+        : FMax(maxFrameBytes), FReserveAhead(reserveAhead) {}
+    void Append(const QByteArray& bytes) { FBuf.append(bytes); }
+    // Reads what the device has buffered straight into the frame being received.
+    void ReadFrom(QIODevice& device);
+    // True and the payload when a whole frame is buffered. Raises EProtocolError as soon as a
+    // length over the limit is seen.
+    bool Next(QByteArray& payload);
+    bool HasPartial() const { return !FBuf.isEmpty(); }
+    void Clear() { FBuf.clear(); }
+
+private:
+    qint64 FMax;
+    bool FReserveAhead;
+    QByteArray FBuf;
+};
+
+// --- requests ------------------------------------------------------------------------------
+
+enum class TOp { Call, Records, Apply };
+
+struct TRequest {
+    qint64 id = 0;
+    TOp op = TOp::Call;
+    QString method;               // call
+    VariantList in;               // call
+    QString provider;             // records, apply
+    QList<TProviderParam> params; // records
+    Variant commandText;          // records: Null when the client sends none
+    std::vector<TDeltaRow> delta; // apply
+    // Set when the map decoded but is no valid request (unknown op, no method or provider): the
+    // request is answered with this fault and the connection stays.
+    QString invalid;
+};
+
+QByteArray EncodeCallRequest(qint64 id, const QString& method, const VariantList& in);
+QByteArray EncodeRecordsRequest(qint64 id, const QString& provider, const QList<TProviderParam>& params,
+                                const Variant& commandText);
+QByteArray EncodeApplyRequest(qint64 id, const QString& provider, const std::vector<TDeltaRow>& delta);
+
+// Raises EProtocolError when the payload is no CBOR map with an integer "id" of well-formed members;
+// `id` receives the request's id as soon as it is read (for the fault answer).
+TRequest DecodeRequest(const QByteArray& payload, std::optional<qint64>* id = nullptr);
+
+QString OpName(TOp op);                // "call", "records", "apply"
+QString UpdateKindName(TUpdateKind k); // "insert", "modify", "delete"
+
+// --- answers -------------------------------------------------------------------------------
+
+QByteArray EncodeCallAnswer(qint64 id, const TCallResult& r);
+QByteArray EncodeRecordsAnswer(qint64 id, const TProviderRecords& r);
+QByteArray EncodeApplyAnswer(qint64 id, const TApplyResult& r);
+QByteArray EncodeFault(std::optional<qint64> id, const QString& text); // id null when unknown
+
+// Each raises Exception with the server's text for a fault answer (EClosingFault when its id is
+// null), and EProtocolError when the answer does not decode or carries another id.
+TCallResult DecodeCallAnswer(const QByteArray& payload, qint64 expectedId);
+TProviderRecords DecodeRecordsAnswer(const QByteArray& payload, qint64 expectedId);
+TApplyResult DecodeApplyAnswer(const QByteArray& payload, qint64 expectedId);
+
+} // namespace Wire

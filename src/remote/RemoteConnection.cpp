@@ -1,0 +1,260 @@
+#include "remote/RemoteConnection.h"
+
+#include <QDeadlineTimer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpSocket>
+
+#include <limits>
+
+namespace {
+
+int EnvInt(const char* name, int fallback) {
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? v : fallback;
+}
+
+} // namespace
+
+TRemoteOptions TRemoteOptions::FromEnvironment() {
+    TRemoteOptions o;
+    o.connectTimeoutMs = EnvInt("ZEL_APPSERVER_CONNECT_TIMEOUT_MS", o.connectTimeoutMs);
+    o.callTimeoutMs = EnvInt("ZEL_APPSERVER_CALL_TIMEOUT_MS", o.callTimeoutMs);
+    o.tls = EnvInt("ZEL_APPSERVER_TLS", o.tls ? 1 : 0) != 0;
+    if (qEnvironmentVariableIsSet("ZEL_APPSERVER_CA"))
+        o.caFile = qEnvironmentVariable("ZEL_APPSERVER_CA");
+    if (!o.caFile.isEmpty())
+        o.tls = true;
+    return o;
+}
+
+RemoteConnection::RemoteConnection(QString host, quint16 port, TRemoteOptions options)
+    : FHost(std::move(host)), FPort(port), FOptions(std::move(options)) {}
+
+RemoteConnection::~RemoteConnection() = default;
+
+void RemoteConnection::SetAddress(const QString& host, quint16 port) {
+    if (host == FHost && port == FPort)
+        return;
+    Disconnect();
+    FHost = host;
+    FPort = port;
+}
+
+void RemoteConnection::SetOptions(const TRemoteOptions& options) {
+    FOptions = options;
+}
+
+QString RemoteConnection::AddressText() const {
+    return FHost.contains(u':') ? QStringLiteral("[%1]:%2").arg(FHost).arg(FPort)
+                                : QStringLiteral("%1:%2").arg(FHost).arg(FPort);
+}
+
+bool RemoteConnection::Connected() const {
+    return FSocket && FSocket->state() == QAbstractSocket::ConnectedState;
+}
+
+void RemoteConnection::Connect() {
+    if (Connected())
+        return;
+    FSocket.reset();
+    const QString head =
+        QStringLiteral("No se pudo conectar con el servidor de aplicaciones en %1: ").arg(AddressText());
+    const int timeout = FOptions.connectTimeoutMs > 0 ? FOptions.connectTimeoutMs : 5000;
+    std::unique_ptr<QTcpSocket> socket;
+    if (FOptions.tls) {
+        if (!QSslSocket::supportsSsl())
+            throw ESocketError(head + QStringLiteral("esta instalación no admite TLS"));
+        auto ssl = std::make_unique<QSslSocket>();
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        if (!FOptions.caFile.isEmpty()) {
+            const QList<QSslCertificate> cas = QSslCertificate::fromPath(FOptions.caFile, QSsl::Pem);
+            if (cas.isEmpty())
+                throw ESocketError(head +
+                                   QStringLiteral("no se pudo leer el certificado de la autoridad \"%1\"")
+                                       .arg(FOptions.caFile));
+            conf.setCaCertificates(cas);
+        }
+        conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        conf.setProtocol(QSsl::TlsV1_2OrLater);
+        ssl->setSslConfiguration(conf);
+        ssl->connectToHostEncrypted(FHost, FPort);
+        if (!ssl->waitForEncrypted(timeout)) {
+            QString detail;
+            if (!ssl->sslHandshakeErrors().isEmpty()) {
+                QStringList texts;
+                for (const QSslError& e : ssl->sslHandshakeErrors())
+                    texts << e.errorString();
+                detail = QStringLiteral("certificado del servidor rechazado (%1)")
+                             .arg(texts.join(QStringLiteral("; ")));
+            } else if (ssl->error() == QAbstractSocket::SocketTimeoutError) {
+                detail = QStringLiteral("no respondió en %1 ms").arg(timeout);
+            } else {
+                detail = ssl->errorString();
+            }
+            ssl->abort();
+            throw ESocketError(head + detail);
+        }
+        socket = std::move(ssl);
+    } else {
+        socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(FHost, FPort);
+        if (!socket->waitForConnected(timeout)) {
+            const QString detail = socket->error() == QAbstractSocket::SocketTimeoutError
+                                       ? QStringLiteral("no respondió en %1 ms").arg(timeout)
+                                       : socket->errorString();
+            socket->abort();
+            throw ESocketError(head + detail);
+        }
+    }
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    FSocket = std::move(socket);
+    FWasConnected = true;
+}
+
+void RemoteConnection::Disconnect() {
+    FWasConnected = false;
+    if (!FSocket)
+        return;
+    if (FSocket->state() == QAbstractSocket::ConnectedState) {
+        FSocket->disconnectFromHost();
+        if (FSocket->state() != QAbstractSocket::UnconnectedState)
+            FSocket->waitForDisconnected(1000);
+    }
+    FSocket.reset();
+}
+
+void RemoteConnection::Lost(const QString& detail) {
+    if (FSocket)
+        FSocket->abort();
+    FSocket.reset();
+    throw ESocketError(QStringLiteral("Se perdió la conexión con el servidor de aplicaciones (%1): %2")
+                           .arg(AddressText(), detail));
+}
+
+void RemoteConnection::EnsureConnected() {
+    if (Connected())
+        return;
+    const bool again = FWasConnected;
+    Connect();
+    if (again && OnReconnect)
+        OnReconnect();
+}
+
+QByteArray RemoteConnection::Exchange(const QByteArray& payload) {
+    EnsureConnected();
+    const QDeadlineTimer deadline = FOptions.callTimeoutMs > 0 ? QDeadlineTimer(FOptions.callTimeoutMs)
+                                                               : QDeadlineTimer(QDeadlineTimer::Forever);
+    auto timedOut = [&] {
+        FSocket->abort();
+        FSocket.reset();
+        const int ms = FOptions.callTimeoutMs;
+        throw ESocketError(
+            QStringLiteral("El servidor de aplicaciones (%1) no respondió en %2; se cerró la conexión")
+                .arg(AddressText(), ms % 1000 == 0 ? QStringLiteral("%1 segundos").arg(ms / 1000)
+                                                   : QStringLiteral("%1 ms").arg(ms)));
+    };
+    auto waitMs = [&] {
+        const qint64 left = deadline.remainingTime();
+        return left < 0 ? -1 : int(std::min<qint64>(left, std::numeric_limits<int>::max()));
+    };
+
+    if (FSocket->write(Wire::Frame(payload)) < 0)
+        Lost(FSocket->errorString());
+    while (FSocket->bytesToWrite() > 0) {
+        if (deadline.hasExpired())
+            timedOut();
+        if (!FSocket->waitForBytesWritten(waitMs())) {
+            if (FSocket->state() != QAbstractSocket::ConnectedState)
+                Lost(FSocket->errorString());
+            if (FSocket->error() == QAbstractSocket::SocketTimeoutError)
+                timedOut();
+        }
+    }
+
+    Wire::FrameReader reader(FOptions.maxFrameBytes, true);
+    QByteArray answer;
+    for (;;) {
+        reader.ReadFrom(*FSocket);
+        try {
+            if (reader.Next(answer))
+                break;
+        } catch (const Wire::EProtocolError& e) {
+            Lost(QStringLiteral("respuesta no válida (%1)").arg(e.Message()));
+        }
+        if (FSocket->state() != QAbstractSocket::ConnectedState)
+            Lost(QStringLiteral("el servidor cerró la conexión"));
+        if (deadline.hasExpired())
+            timedOut();
+        if (!FSocket->waitForReadyRead(waitMs()) && FSocket->bytesAvailable() == 0) {
+            if (FSocket->state() == QAbstractSocket::ConnectedState &&
+                FSocket->error() == QAbstractSocket::SocketTimeoutError)
+                timedOut();
+            Lost(FSocket->state() == QAbstractSocket::ConnectedState
+                     ? FSocket->errorString()
+                     : QStringLiteral("el servidor cerró la conexión"));
+        }
+    }
+    return answer;
+}
+
+namespace {
+
+// Runs the decoder of an answer: a refused frame or an answer that does not decode ends the
+// connection (`lost` closes it and raises); a fault is the server's text and keeps it.
+template <class F> auto DecodeOrDrop(F&& decode, const std::function<void(const QString&)>& lost) {
+    try {
+        return decode();
+    } catch (const Wire::EClosingFault& e) {
+        lost(e.Message());
+        throw;
+    } catch (const Wire::EProtocolError& e) {
+        lost(QStringLiteral("respuesta no válida (%1)").arg(e.Message()));
+        throw;
+    }
+}
+
+} // namespace
+
+TProviderRecords RemoteConnection::AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
+                                                 const Variant& commandText) {
+    const qint64 id = ++FLastId;
+    const QByteArray answer = Exchange(Wire::EncodeRecordsRequest(id, provider, params, commandText));
+    return DecodeOrDrop([&] { return Wire::DecodeRecordsAnswer(answer, id); },
+                        [this](const QString& why) { Lost(why); });
+}
+
+TApplyResult RemoteConnection::AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) {
+    const qint64 id = ++FLastId;
+    const QByteArray answer = Exchange(Wire::EncodeApplyRequest(id, provider, delta));
+    return DecodeOrDrop([&] { return Wire::DecodeApplyAnswer(answer, id); },
+                        [this](const QString& why) { Lost(why); });
+}
+
+TCallResult RemoteConnection::AS_Call(const QString& method, const VariantList& in) {
+    const qint64 id = ++FLastId;
+    const QByteArray answer = Exchange(Wire::EncodeCallRequest(id, method, in));
+    return DecodeOrDrop([&] { return Wire::DecodeCallAnswer(answer, id); },
+                        [this](const QString& why) { Lost(why); });
+}
+
+Variant CallByName(IAppServer& server, const QString& method, const Variant& in, Variant& out,
+                   QString& error) {
+    VariantList args;
+    if (in.IsArray())
+        args = in.Elements();
+    else if (!in.IsEmpty())
+        args.append(in);
+    TCallResult r = server.AS_Call(method, args);
+    out = Variant(r.out);
+    error = r.error;
+    return r.result;
+}
+
+Variant CallByName(IAppServer& server, const QString& method, const Variant& in) {
+    Variant out;
+    QString error;
+    return CallByName(server, method, in, out, error);
+}
