@@ -1,0 +1,496 @@
+#include "server/AppSession.h"
+
+#include "server/ClientSql.h"
+#include "server/Passwords.h"
+#include "server/ServerContext.h"
+#include "server/db/DbConnection.h"
+#include "server/db/SqlText.h"
+
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+
+namespace {
+
+const QString kChangedByOther = QStringLiteral("El registro fue modificado o eliminado por otro usuario.");
+
+bool AllowedBeforeLogin(const QString& method) {
+    return method.compare(QLatin1String("Set_Appserver"), Qt::CaseInsensitive) == 0 ||
+           method.compare(QLatin1String("ProgramLogin"), Qt::CaseInsensitive) == 0;
+}
+
+const Variant* FindValue(const QList<QPair<QString, Variant>>& values, const QString& name) {
+    for (const auto& [n, v] : values)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return &v;
+    return nullptr;
+}
+
+bool IsDateType(TFieldType t) {
+    return t == TFieldType::ftDate || t == TFieldType::ftDateTime || t == TFieldType::ftTime;
+}
+
+// The value as the column stores it: blank padding dropped from fixed texts (so it compares
+// equal on every engine), length checked, dates sent as text read as dates.
+Variant Normalize(const TColumnDef& c, const Variant& v) {
+    if (v.IsEmptyOrNull())
+        return Variant::Null();
+    if ((c.type == TFieldType::ftString || c.type == TFieldType::ftFixedChar) &&
+        v.VarType() == TVarType::String) {
+        QString s = v.AsString();
+        if (c.type == TFieldType::ftFixedChar) {
+            qsizetype n = s.size();
+            while (n > 0 && s[n - 1] == u' ')
+                --n;
+            s.truncate(n);
+        }
+        if (c.size > 0 && s.size() > c.size)
+            throw Exception(
+                QStringLiteral("El valor del campo %1 excede la longitud máxima de %2 caracteres.")
+                    .arg(c.name)
+                    .arg(c.size));
+        return Variant(s);
+    }
+    if (IsDateType(c.type) && v.VarType() == TVarType::String) {
+        TDateTime d;
+        if (TDialect::ParseDateTimeText(v.AsString().trimmed(), d))
+            return Variant(d);
+    }
+    return v;
+}
+
+void CheckRequired(const TColumnDef& c, const Variant& v) {
+    if (c.required && !c.identity && v.IsEmptyOrNull())
+        throw Exception(QStringLiteral("El campo %1 es obligatorio.").arg(c.name));
+}
+
+// WHERE on the key fields with their original values (a null original matches IS NULL).
+QString KeyWhere(const TTableDef& table, const QStringList& keys, const TDeltaRow& row, VariantList& binds) {
+    QStringList parts;
+    for (const QString& k : keys) {
+        const TColumnDef* c = table.Column(k);
+        const Variant* v = FindValue(row.oldValues, k);
+        if (!c)
+            throw Exception(
+                QStringLiteral("El campo llave %1 no existe en la tabla %2.").arg(k, table.Name()));
+        if (!v || v->IsEmpty())
+            throw Exception(QStringLiteral("Falta el valor original del campo llave %1.").arg(c->name));
+        if (v->IsNull()) {
+            parts.append(c->name + QStringLiteral(" IS NULL"));
+        } else {
+            binds.append(Normalize(*c, *v));
+            parts.append(QStringLiteral("%1 = :V%2").arg(c->name).arg(binds.size()));
+        }
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+qint64 Run(IDbConnection& db, const QString& sql, const VariantList& binds) {
+    auto st = db.Prepare(sql, false);
+    for (int i = 0; i < binds.size(); ++i)
+        st->BindAt(i, binds[i]);
+    st->Execute();
+    return st->RowsAffected();
+}
+
+void CheckOneRow(qint64 n, const TTableDef& table) {
+    if (n == 0)
+        throw Exception(kChangedByOther);
+    if (n > 1)
+        throw Exception(
+            QStringLiteral("La llave del registro identifica %1 registros de la tabla %2; el cambio no "
+                           "se aplicó.")
+                .arg(n)
+                .arg(table.Name()));
+}
+
+void ApplyRow(IDbConnection& db, const TTableDef& table, const QStringList& keys, const TDeltaRow& row) {
+    VariantList binds;
+    switch (row.kind) {
+    case TUpdateKind::ukInsert: {
+        QStringList cols, params;
+        QSet<QString> given;
+        for (const auto& [name, value] : row.newValues) {
+            const TColumnDef* c = table.Column(name);
+            if (!c || value.IsEmpty() || given.contains(c->name))
+                continue; // a field of another table of the query, or never assigned
+            if (c->identity && value.IsNull())
+                continue;
+            const Variant v = Normalize(*c, value);
+            CheckRequired(*c, v);
+            given.insert(c->name);
+            cols.append(c->name);
+            binds.append(v);
+            params.append(QStringLiteral(":V%1").arg(binds.size()));
+        }
+        for (const TColumnDef& c : table.Columns())
+            if (!given.contains(c.name))
+                CheckRequired(c, Variant());
+        if (cols.isEmpty())
+            throw Exception(
+                QStringLiteral("El registro no trae valores para la tabla %1.").arg(table.Name()));
+        Run(db,
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table.Name(), cols.join(u','), params.join(u',')),
+            binds);
+        return;
+    }
+    case TUpdateKind::ukModify: {
+        QStringList sets;
+        QSet<QString> given;
+        for (const auto& [name, value] : row.newValues) {
+            const TColumnDef* c = table.Column(name);
+            if (!c || c->identity || value.IsEmpty() || given.contains(c->name))
+                continue;
+            const Variant v = Normalize(*c, value);
+            CheckRequired(*c, v);
+            given.insert(c->name);
+            binds.append(v);
+            sets.append(QStringLiteral("%1 = :V%2").arg(c->name).arg(binds.size()));
+        }
+        if (sets.isEmpty())
+            return; // only fields of other tables changed: nothing to write here
+        const QString where = KeyWhere(table, keys, row, binds);
+        CheckOneRow(Run(db,
+                        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table.Name(), sets.join(u','), where),
+                        binds),
+                    table);
+        return;
+    }
+    case TUpdateKind::ukDelete: {
+        const QString where = KeyWhere(table, keys, row, binds);
+        CheckOneRow(Run(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table.Name(), where), binds),
+                    table);
+        return;
+    }
+    }
+}
+
+QString RowFailure(const std::exception& e, const TTableDef& table) {
+    if (dynamic_cast<const EDbUniqueViolation*>(&e))
+        return QStringLiteral(
+                   "El registro ya existe en la tabla %1: la llave o un valor único está repetido.")
+            .arg(table.Name());
+    if (dynamic_cast<const EDbError*>(&e))
+        return QStringLiteral("Error de la base de datos al aplicar el registro: %1")
+            .arg(static_cast<const Exception&>(e).Message());
+    if (auto* ex = dynamic_cast<const Exception*>(&e))
+        return ex->Message();
+    return QString::fromUtf8(e.what());
+}
+
+// Field type for a column the database could not type (an expression), read from its values.
+void InferType(TProviderField& f, const std::vector<std::vector<Variant>>& rows, int col) {
+    int maxLen = 0;
+    TFieldType t = TFieldType::ftUnknown;
+    for (const auto& r : rows) {
+        const Variant& v = r[col];
+        switch (v.VarType()) {
+        case TVarType::Integer:
+        case TVarType::Int64:
+            if (t == TFieldType::ftUnknown)
+                t = TFieldType::ftLargeint;
+            break;
+        case TVarType::Double:
+            if (t == TFieldType::ftUnknown || t == TFieldType::ftLargeint)
+                t = TFieldType::ftFloat;
+            break;
+        case TVarType::Currency:
+            t = TFieldType::ftCurrency;
+            break;
+        case TVarType::Boolean:
+            t = TFieldType::ftBoolean;
+            break;
+        case TVarType::Date:
+            t = TFieldType::ftDateTime;
+            break;
+        case TVarType::Bytes:
+            t = TFieldType::ftBlob;
+            break;
+        case TVarType::String:
+            t = TFieldType::ftString;
+            maxLen = qMax(maxLen, int(v.AsString().size()));
+            break;
+        default:
+            break;
+        }
+    }
+    if (t == TFieldType::ftUnknown)
+        t = TFieldType::ftString;
+    f.type = t;
+    if (t == TFieldType::ftString)
+        f.size = qMax(1, maxLen);
+}
+
+} // namespace
+
+VariantList UnwrapIn(const VariantList& in) {
+    if (in.size() == 1 && in[0].IsArray())
+        return in[0].Elements();
+    return in;
+}
+
+TAppSession::TAppSession(TServerContext& context) : FContext(context), FNumber(context.NextSessionNumber()) {
+    FKey.resize(32);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(FKey.data()), 8);
+}
+
+TAppSession::~TAppSession() = default;
+
+IDbConnection& TAppSession::Db() {
+    if (!FDb)
+        FDb = FContext.OpenDb();
+    return *FDb;
+}
+
+void TAppSession::RequireLogin() const {
+    if (!FLoggedIn)
+        throw Exception(
+            QStringLiteral("Sesión no iniciada: antes de iniciar sesión con ProgramLogin el servidor solo "
+                           "atiende Set_Appserver y ProgramLogin."));
+}
+
+void TAppSession::OpenSession(TSessionUser user, const QString& password) {
+    FUser = std::move(user);
+    FLoggedIn = true;
+    FPasswordMac = QMessageAuthenticationCode::hash(password.toUtf8(), FKey, QCryptographicHash::Sha256);
+}
+
+void TAppSession::CloseSession() {
+    FLoggedIn = false;
+    FUser = TSessionUser();
+    FPasswordMac.clear();
+    FServed.clear();
+}
+
+bool TAppSession::IsSessionPassword(const QString& password) const {
+    if (!FLoggedIn || FPasswordMac.isEmpty())
+        return false;
+    return Passwords::ConstantTimeEquals(
+        QMessageAuthenticationCode::hash(password.toUtf8(), FKey, QCryptographicHash::Sha256), FPasswordMac);
+}
+
+const TProviderDef& TAppSession::FindProvider(const QString& name) const {
+    const TProviderDef* def = FContext.Providers().Find(name);
+    if (!def)
+        throw Exception(QStringLiteral("El proveedor \"%1\" no existe en el servidor.").arg(name));
+    return *def;
+}
+
+TProviderRecords TAppSession::AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
+                                            const Variant& commandText) {
+    RequireLogin();
+    const TProviderDef& def = FindProvider(provider);
+    QString text;
+    const bool client =
+        commandText.VarType() == TVarType::String && !commandText.AsString().trimmed().isEmpty();
+    if (client) {
+        if (!def.clientText)
+            throw Exception(QStringLiteral("El proveedor \"%1\" no admite un texto de consulta del cliente.")
+                                .arg(def.name));
+        text = commandText.AsString();
+        ClientSql::Check(text, ClientSql::TUse::Records, FContext.ReservedTables(),
+                         FContext.ReadOnlyTables());
+    } else {
+        text = def.sql;
+        if (text.isEmpty())
+            throw Exception(
+                QStringLiteral("El proveedor \"%1\" necesita el texto de la consulta.").arg(def.name));
+    }
+    IDbConnection& db = Db();
+    std::unique_ptr<IDbStatement> st;
+    try {
+        st = db.Prepare(ClientSql::Adapt(text, db.Dialect()), client);
+        for (const QString& name : st->ParamNames()) {
+            const TProviderParam* p = nullptr;
+            for (const TProviderParam& q : params)
+                if (q.name.compare(name, Qt::CaseInsensitive) == 0)
+                    p = &q;
+            if (!p)
+                throw Exception(QStringLiteral("Falta el valor del parámetro %1 del proveedor \"%2\".")
+                                    .arg(name, def.name));
+            st->Bind(name, p->value);
+        }
+        db.ExecuteReadOnly(*st);
+    } catch (const EDbError& e) {
+        throw Exception(
+            QStringLiteral("Error en la consulta del proveedor \"%1\": %2").arg(def.name, e.Message()));
+    }
+
+    const TSchema& schema = FContext.Schema();
+    const QString table =
+        def.table.isEmpty() ? SqlText::SingleFromTable(SqlText::Parse(text)) : def.table.toUpper();
+    const TTableDef* tdef = table.isEmpty() ? nullptr : schema.Table(table);
+    const QStringList keys = def.keyFields.isEmpty() && tdef ? tdef->PrimaryKey() : def.keyFields;
+
+    TProviderRecords out;
+    const int n = st->ColumnCount();
+    QList<int> untyped;
+    for (int i = 0; i < n; ++i) {
+        const TDbColumn& c = st->Column(i);
+        TProviderField f;
+        f.name = c.name;
+        const TColumnDef* cd = nullptr;
+        if (!c.table.isEmpty() && !c.column.isEmpty())
+            if (const TTableDef* t = schema.Table(c.table))
+                cd = t->Column(c.column);
+        if (cd) {
+            f.type = cd->type;
+            f.size = cd->size;
+            f.required = cd->required && !cd->identity;
+            f.key = tdef && tdef->Name() == c.table && keys.contains(cd->name, Qt::CaseInsensitive);
+        } else {
+            f.type = c.type;
+            f.size = c.size;
+            f.required = false;
+            if (c.table.isEmpty() && (c.type == TFieldType::ftUnknown || c.type == TFieldType::ftMemo ||
+                                      c.type == TFieldType::ftString))
+                untyped.append(i);
+        }
+        out.fields.append(f);
+    }
+    try {
+        while (st->Next()) {
+            std::vector<Variant> row;
+            row.reserve(n);
+            for (int i = 0; i < n; ++i)
+                row.push_back(st->Value(i));
+            out.rows.push_back(std::move(row));
+        }
+    } catch (const EDbError& e) {
+        throw Exception(
+            QStringLiteral("Error en la consulta del proveedor \"%1\": %2").arg(def.name, e.Message()));
+    }
+    for (int i : untyped)
+        InferType(out.fields[i], out.rows, i);
+    if (client && def.table.isEmpty() && tdef)
+        Remember(def.name, tdef->Name(), out.fields);
+    return out;
+}
+
+void TAppSession::Remember(const QString& provider, const QString& table,
+                           const QList<TProviderField>& fields) {
+    TServedText t;
+    t.table = table;
+    for (const TProviderField& f : fields)
+        t.fields.insert(f.name);
+    QList<TServedText>& list = FServed[provider.toUpper()];
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].table == t.table && list[i].fields == t.fields) {
+            list.removeAt(i);
+            break;
+        }
+    list.prepend(std::move(t));
+    constexpr int kKeep = 32;
+    while (list.size() > kKeep)
+        list.removeLast();
+}
+
+QString TAppSession::ResolveTable(const TProviderDef& def, const std::vector<TDeltaRow>& delta) const {
+    if (!def.table.isEmpty())
+        return def.table.toUpper();
+    if (!def.sql.isEmpty() && !def.clientText)
+        return SqlText::SingleFromTable(SqlText::Parse(def.sql));
+    // A provider that runs the client's texts: the table of the most recent text this session read
+    // through it whose fields hold every field of the changes.
+    QSet<QString> names;
+    for (const TDeltaRow& r : delta) {
+        for (const auto& [n, v] : r.oldValues)
+            names.insert(n.toUpper());
+        for (const auto& [n, v] : r.newValues)
+            names.insert(n.toUpper());
+    }
+    const auto it = FServed.constFind(def.name.toUpper());
+    if (it != FServed.cend())
+        for (const TServedText& t : *it)
+            if (t.fields.contains(names))
+                return t.table;
+    if (!def.sql.isEmpty())
+        return SqlText::SingleFromTable(SqlText::Parse(def.sql));
+    return {};
+}
+
+TApplyResult TAppSession::AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) {
+    RequireLogin();
+    const TProviderDef& def = FindProvider(provider);
+    if (def.readOnly)
+        throw Exception(QStringLiteral("El proveedor \"%1\" es de solo lectura.").arg(def.name));
+    TApplyResult result;
+    if (delta.empty())
+        return result;
+    const QString tableName = ResolveTable(def, delta);
+    if (tableName.isEmpty())
+        throw Exception(
+            QStringLiteral("No se puede determinar la tabla que recibe los cambios del proveedor \"%1\": "
+                           "la consulta debe ser de una sola tabla.")
+                .arg(def.name));
+    if (FContext.ReservedTables().contains(tableName) || FContext.ReadOnlyTables().contains(tableName))
+        throw Exception(QStringLiteral("La tabla %1 solo se modifica desde el servidor.").arg(tableName));
+    const TTableDef* table = FContext.Schema().Table(tableName);
+    if (!table)
+        throw Exception(QStringLiteral("La tabla %1 no está en el esquema del servidor.").arg(tableName));
+    const QStringList keys = def.keyFields.isEmpty() ? table->PrimaryKey() : def.keyFields;
+
+    IDbConnection& db = Db();
+    TDbTransaction tx(db, true);
+    // One change alone needs no savepoint: its refusal rolls the whole transaction back.
+    const bool savepoints = delta.size() > 1;
+    const QString sp = QStringLiteral("ZEL_ROW");
+    for (int i = 0; i < int(delta.size()); ++i) {
+        try {
+            if (savepoints)
+                db.Savepoint(sp);
+            if (delta[i].kind != TUpdateKind::ukInsert && keys.isEmpty())
+                throw Exception(
+                    QStringLiteral("La tabla %1 no tiene llave: no se puede localizar el registro.")
+                        .arg(table->Name()));
+            ApplyRow(db, *table, keys, delta[i]);
+            if (savepoints)
+                db.ReleaseSavepoint(sp);
+            ++result.applied;
+        } catch (const std::exception& e) {
+            if (savepoints) {
+                db.RollbackToSavepoint(sp);
+                db.ReleaseSavepoint(sp);
+            }
+            result.errors.append({i, RowFailure(e, *table)});
+        }
+    }
+    if (result.applied > 0)
+        tx.Commit();
+    return result;
+}
+
+qint64 TAppSession::ExecuteClientSql(const QString& sql, const VariantList& values) {
+    ClientSql::Check(sql, ClientSql::TUse::Execute, FContext.ReservedTables(), FContext.ReadOnlyTables());
+    IDbConnection& db = Db();
+    auto st = db.Prepare(ClientSql::Adapt(sql, db.Dialect()), true);
+    const QStringList& names = st->ParamNames();
+    if (values.size() < names.size())
+        throw Exception(QStringLiteral("La sentencia tiene %1 parámetros y se recibieron %2 valores.")
+                            .arg(names.size())
+                            .arg(values.size()));
+    for (int i = 0; i < names.size(); ++i)
+        st->BindAt(i, values[i]);
+    const QString kw = SqlText::Parse(sql).firstKeyword;
+    if ((kw == QLatin1String("SELECT") || kw == QLatin1String("WITH")) && st->IsReadOnly()) {
+        db.ExecuteReadOnly(*st);
+        qint64 rows = 0;
+        while (st->Next())
+            ++rows;
+        return rows;
+    }
+    TDbTransaction tx(db, true);
+    st->Execute();
+    const qint64 n = st->RowsAffected();
+    tx.Commit();
+    return n;
+}
+
+TCallResult TAppSession::AS_Call(const QString& method, const VariantList& in) {
+    if (!FLoggedIn && !AllowedBeforeLogin(method))
+        RequireLogin();
+    const TRemoteMethod* m = FContext.Methods().Find(method);
+    if (!m)
+        throw Exception(QStringLiteral("El método remoto \"%1\" no existe en el servidor.").arg(method));
+    return (*m)(*this, in);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/data/IAppServer.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class IDbConnection;
+class TServerContext;
+struct TProviderDef;
+
+// The user a session logged in as.
+struct TSessionUser {
+    QString code; // upper case
+    QString name;
+    QChar type;     // 'C', 'D' or 'A'
+    QString rights; // the nine flags
+    int ownCompany = 0;
+    QList<int> companies;   // the companies the user may work in
+    QString program;        // program code of the login
+    qint64 loginRecord = 0; // GN_INGRE row of this login
+};
+
+// One client's session: the server's providers and remote methods over the session's own
+// database connection (opened on first use, in the connection's thread). Nothing but
+// Set_Appserver and ProgramLogin is served before a login succeeds. Failures of a request raise
+// Exception with a Spanish text, which the listener answers as a fault.
+class TAppSession final : public IAppServer {
+public:
+    explicit TAppSession(TServerContext& context);
+    ~TAppSession() override;
+
+    TProviderRecords AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
+                                   const Variant& commandText) override;
+    TApplyResult AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) override;
+    TCallResult AS_Call(const QString& method, const VariantList& in) override;
+
+    // For the remote methods:
+    TServerContext& Context() const { return FContext; }
+    IDbConnection& Db();
+    int Number() const { return FNumber; }
+    bool LoggedIn() const { return FLoggedIn; }
+    const TSessionUser& User() const { return FUser; }
+    int Company() const { return FCompany; }
+    void SetCompany(int company) { FCompany = company; }
+    void SetAppServer(const QString& kind, const QString& server) {
+        FConnectionKind = kind;
+        FServerName = server;
+    }
+    const QString& ConnectionKind() const { return FConnectionKind; }
+    // Opens the session for a user whose password was checked; `password` is kept only as a
+    // keyed digest, to recognise it again in the credentials text of later calls.
+    void OpenSession(TSessionUser user, const QString& password);
+    void CloseSession();
+    bool IsSessionPassword(const QString& password) const;
+
+    // Runs a client's statement (the EjecutarSQL rules), the positional values bound to its
+    // parameters in the order of their first appearance; returns the rows it changed (or read).
+    qint64 ExecuteClientSql(const QString& sql, const VariantList& values);
+
+private:
+    struct TServedText {
+        QString table;
+        QSet<QString> fields;
+    };
+    void RequireLogin() const;
+    const TProviderDef& FindProvider(const QString& name) const;
+    QString ResolveTable(const TProviderDef& def, const std::vector<TDeltaRow>& delta) const;
+    void Remember(const QString& provider, const QString& table, const QList<TProviderField>& fields);
+
+    TServerContext& FContext;
+    std::unique_ptr<IDbConnection> FDb;
+    int FNumber = 0;
+    bool FLoggedIn = false;
+    TSessionUser FUser;
+    int FCompany = 0;
+    QString FConnectionKind, FServerName;
+    QByteArray FKey;                            // random per session
+    QByteArray FPasswordMac;                    // HMAC of the login password under FKey
+    QHash<QString, QList<TServedText>> FServed; // provider (upper case) → tables of recent texts
+};
+
+// The in-array of a method whose callers pass it as one array argument: [[a, b]] reads as [a, b].
+VariantList UnwrapIn(const VariantList& in);

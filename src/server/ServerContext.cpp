@@ -1,0 +1,97 @@
+#include "server/ServerContext.h"
+
+#include "server/AppSession.h"
+#include "server/Passwords.h"
+#include "server/db/DbConnection.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QThread>
+
+TServerContext::TServerContext(TServerOptions options, const TServerRegistry& registry)
+    : FOptions(std::move(options)), FRegistry(registry) {
+    for (const auto& f : registry.schema)
+        f(FSchema);
+    for (const auto& f : registry.providers)
+        f(FProviders);
+    for (const auto& f : registry.methods)
+        f(FMethods);
+    FReserved = {QStringLiteral("GN_USCLA")};
+    FReadOnly = {QStringLiteral("GN_USCLA"), QStringLiteral("GN_USUAR"), QStringLiteral("GN_UEMPR"),
+                 QStringLiteral("GN_UPROG"), QStringLiteral("GN_INGRE")};
+}
+
+TServerContext::~TServerContext() = default;
+
+int TServerContext::ThreadCount() const {
+    if (FOptions.threadCount > 0)
+        return FOptions.threadCount;
+    return qBound(1, QThread::idealThreadCount(), 8);
+}
+
+std::unique_ptr<IDbConnection> TServerContext::OpenDb() const {
+    return OpenDatabase(FOptions.dbUrl);
+}
+
+bool TServerContext::EnsureDatabase() {
+    auto db = OpenDb();
+    return EnsureSchema(*db, FSchema, FRegistry,
+                        FOptions.demoPassword.isEmpty() ? QStringLiteral("demo") : FOptions.demoPassword,
+                        FOptions.demoHashIterations);
+}
+
+QMap<QString, int> TServerContext::Seed(int rows) {
+    EnsureDatabase();
+    auto db = OpenDb();
+    TDbTransaction tx(*db, true);
+    QMap<QString, int> inserted;
+    {
+        TRowWriter writer(*db, FSchema);
+        TSeedContext seed(writer, rows);
+        for (const auto& f : FRegistry.seed)
+            f(seed);
+        inserted = seed.inserted;
+    }
+    tx.Commit();
+    return inserted;
+}
+
+std::unique_ptr<IAppServer> TServerContext::NewSession() {
+    return std::make_unique<TAppSession>(*this);
+}
+
+QString TServerContext::ServerVersion() {
+    return QStringLiteral("1.0.0");
+}
+
+QString TServerContext::ServerDate() {
+    // __DATE__ is "Mmm dd yyyy" in the C locale.
+    const QDate d =
+        QLocale::c().toDate(QString::fromLatin1(__DATE__).simplified(), QStringLiteral("MMM d yyyy"));
+    return d.isValid() ? d.toString(Qt::ISODate) : QString::fromLatin1(__DATE__);
+}
+
+bool EnsureSchema(IDbConnection& db, const TSchema& schema, const TServerRegistry& registry,
+                  const QString& demoPassword, int demoHashIterations) {
+    const QStringList existing = db.TableNames();
+    QList<const TTableDef*> missing;
+    for (const TTableDef* t : schema.Tables())
+        if (!existing.contains(t->Name()))
+            missing.append(t);
+    const bool fresh = missing.size() == schema.Tables().size();
+    TDbTransaction tx(db, true);
+    for (const QString& s : TSchema::SupportDdl(db.Dialect()))
+        db.ExecScript(s);
+    for (const TTableDef* t : missing)
+        for (const QString& s : t->Ddl(db.Dialect()))
+            db.ExecScript(s);
+    if (fresh) {
+        TRowWriter rows(db, schema);
+        TDemoContext ctx{rows, demoPassword,
+                         demoHashIterations > 0 ? demoHashIterations : Passwords::kDefaultIterations};
+        for (const auto& f : registry.demoData)
+            f(ctx);
+    }
+    tx.Commit();
+    return fresh;
+}

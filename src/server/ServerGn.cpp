@@ -1,0 +1,12 @@
+#include "server/ServerRegistry.h"
+#include "server/schema/SchemaGn.h"
+
+void RegisterGnMethods(TMethodRegistry& methods);
+
+void RegisterGnServer(TServerRegistry& reg) {
+    reg.schema.push_back(RegisterGnTables);
+    reg.providers.push_back(RegisterGnProviders);
+    reg.demoData.push_back(InsertGnDemoData);
+    reg.seed.push_back(SeedGn);
+    reg.methods.push_back(RegisterGnMethods);
+}

@@ -1,0 +1,457 @@
+#include "server/db/PgConnection.h"
+
+#include "server/db/SqlText.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <libpq-fe.h>
+
+namespace {
+
+// Type OIDs of the built-in types we read.
+enum : Oid {
+    kBool = 16,
+    kBytea = 17,
+    kChar = 18,
+    kName = 19,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kText = 25,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kBpchar = 1042,
+    kVarchar = 1043,
+    kDate = 1082,
+    kTime = 1083,
+    kTimestamp = 1114,
+    kTimestampTz = 1184,
+    kNumeric = 1700,
+};
+
+TFieldType TypeOfOid(Oid oid, int mod, int& size) {
+    size = 0;
+    switch (oid) {
+    case kBool:
+        return TFieldType::ftBoolean;
+    case kBytea:
+        return TFieldType::ftBlob;
+    case kInt2:
+        return TFieldType::ftSmallint;
+    case kInt4:
+        return TFieldType::ftInteger;
+    case kInt8:
+    case kOid:
+        return TFieldType::ftLargeint;
+    case kFloat4:
+    case kFloat8:
+        return TFieldType::ftFloat;
+    case kNumeric: {
+        if (mod >= 4) {
+            const int precision = ((mod - 4) >> 16) & 0xffff;
+            const int scale = (mod - 4) & 0xffff;
+            size = scale;
+            if (precision == 19 && scale == 4)
+                return TFieldType::ftCurrency;
+        }
+        return TFieldType::ftBCD;
+    }
+    case kDate:
+        return TFieldType::ftDate;
+    case kTime:
+        return TFieldType::ftTime;
+    case kTimestamp:
+    case kTimestampTz:
+        return TFieldType::ftDateTime;
+    case kBpchar:
+    case kChar:
+        size = mod >= 4 ? mod - 4 : 1;
+        return TFieldType::ftFixedChar;
+    case kVarchar:
+        size = mod >= 4 ? mod - 4 : 0;
+        return size > 0 ? TFieldType::ftString : TFieldType::ftMemo;
+    case kName:
+        size = 63;
+        return TFieldType::ftString;
+    case kText:
+        return TFieldType::ftMemo;
+    default:
+        return TFieldType::ftString;
+    }
+}
+
+QString ErrorText(const PGresult* res, const PGconn* conn) {
+    if (res) {
+        QString msg = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
+        const QString detail = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL));
+        if (!detail.isEmpty())
+            msg += QStringLiteral(" (") + detail + QLatin1Char(')');
+        if (!msg.isEmpty())
+            return msg;
+    }
+    return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+}
+
+void NoNotices(void*, const char*) {}
+
+class TPgStatement final : public IDbStatement {
+public:
+    TPgStatement(TPgConnection& conn, const QString& sql) : FConn(conn) {
+        const SqlText::TParsed parsed = SqlText::Parse(sql);
+        if (parsed.statementCount > 1)
+            throw EDbError(QStringLiteral("Solo se permite una sentencia SQL por solicitud."));
+        FNames = parsed.paramNames;
+        FSql = SqlText::Rewrite(parsed, [](int i) { return QStringLiteral("$%1").arg(i + 1); }).toUtf8();
+        FValues.resize(FNames.size());
+        FNull.assign(FNames.size(), true);
+        FTypes.assign(FNames.size(), 0);
+        FFormats.assign(FNames.size(), 0);
+    }
+    ~TPgStatement() override { PQclear(FRes); }
+
+    const QStringList& ParamNames() const override { return FNames; }
+
+    void Bind(const QString& name, const Variant& value) override {
+        const int i = int(FNames.indexOf(name.toUpper()));
+        if (i < 0)
+            throw EDbError(QStringLiteral("La sentencia no tiene el parámetro %1.").arg(name));
+        BindAt(i, value);
+    }
+
+    void BindAt(int i, const Variant& v) override {
+        if (i < 0 || i >= FNames.size())
+            throw EDbError(QStringLiteral("La sentencia no tiene un parámetro %1.").arg(i));
+        FNull[i] = false;
+        FFormats[i] = 0;
+        FTypes[i] = 0;
+        switch (v.VarType()) {
+        case TVarType::Empty:
+        case TVarType::Null:
+            FNull[i] = true;
+            FValues[i].clear();
+            break;
+        case TVarType::Boolean:
+            FValues[i] = v.AsBoolean() ? "1" : "0";
+            break;
+        case TVarType::Integer:
+        case TVarType::Int64:
+            FValues[i] = QByteArray::number(v.AsInt64());
+            FTypes[i] = kInt8;
+            break;
+        case TVarType::Double:
+            FValues[i] = QByteArray::number(v.AsFloat(), 'g', 17);
+            FTypes[i] = kFloat8;
+            break;
+        case TVarType::Currency:
+            FValues[i] = QByteArray::number(v.AsFloat(), 'f', 4);
+            FTypes[i] = kNumeric;
+            break;
+        case TVarType::Date:
+            FValues[i] = TDialect::DateTimeText(v.AsDateTime()).toUtf8();
+            FTypes[i] = kTimestamp;
+            break;
+        case TVarType::String:
+            FValues[i] = v.AsString().toUtf8();
+            break;
+        case TVarType::Bytes:
+            FValues[i] = v.AsBytes();
+            FFormats[i] = 1;
+            FTypes[i] = kBytea;
+            break;
+        case TVarType::Array:
+            throw EDbError(QStringLiteral("El valor de un parámetro no puede ser un arreglo."));
+        }
+    }
+
+    void Execute() override {
+        PQclear(FRes);
+        FRes = nullptr;
+        FRow = -1;
+        FRes = Run(FTypes);
+        if (PQresultStatus(FRes) == PGRES_FATAL_ERROR &&
+            QByteArray(PQresultErrorField(FRes, PG_DIAG_SQLSTATE)) == "42P18") {
+            // A parameter whose type the text does not tell ("SELECT :P"): send untyped texts as text.
+            std::vector<Oid> types = FTypes;
+            for (size_t k = 0; k < types.size(); ++k)
+                if (types[k] == 0)
+                    types[k] = kText;
+            PQclear(FRes);
+            FRes = Run(types);
+        }
+        const ExecStatusType st = PQresultStatus(FRes);
+        if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+            PGresult* res = FRes;
+            FRes = nullptr;
+            TPgConnection::RaiseResult(res);
+        }
+        ReadColumns();
+    }
+
+    bool Next() override {
+        if (!FRes)
+            return false;
+        if (FRow + 1 >= PQntuples(FRes))
+            return false;
+        ++FRow;
+        return true;
+    }
+
+    int ColumnCount() const override { return int(FColumns.size()); }
+    const TDbColumn& Column(int i) const override { return FColumns[i]; }
+
+    Variant Value(int i) const override {
+        if (PQgetisnull(FRes, FRow, i))
+            return Variant::Null();
+        const char* raw = PQgetvalue(FRes, FRow, i);
+        const int len = PQgetlength(FRes, FRow, i);
+        switch (PQftype(FRes, i)) {
+        case kBool:
+            return Variant(raw[0] == 't');
+        case kInt2:
+        case kInt4:
+            return Variant(int(QByteArray::fromRawData(raw, len).toInt()));
+        case kInt8:
+        case kOid:
+            return Variant(QByteArray::fromRawData(raw, len).toLongLong());
+        case kFloat4:
+        case kFloat8:
+            return Variant(QByteArray::fromRawData(raw, len).toDouble());
+        case kNumeric: {
+            const double d = QByteArray::fromRawData(raw, len).toDouble();
+            if (FColumns[i].type == TFieldType::ftCurrency)
+                return Variant::Currency(d);
+            return Variant(d);
+        }
+        case kDate:
+        case kTime:
+        case kTimestamp:
+        case kTimestampTz: {
+            TDateTime d;
+            const QString s = QString::fromLatin1(raw, len);
+            if (TDialect::ParseDateTimeText(s, d))
+                return Variant(d);
+            return Variant(s);
+        }
+        case kBytea: {
+            if (len >= 2 && raw[0] == '\\' && raw[1] == 'x')
+                return Variant(QByteArray::fromHex(QByteArray::fromRawData(raw + 2, len - 2)));
+            size_t n = 0;
+            unsigned char* b = PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &n);
+            QByteArray out(reinterpret_cast<const char*>(b), qsizetype(n));
+            PQfreemem(b);
+            return Variant(out);
+        }
+        case kBpchar: {
+            // Blank padding is storage: the value reads the same on every engine.
+            int n = len;
+            while (n > 0 && raw[n - 1] == ' ')
+                --n;
+            return Variant(QString::fromUtf8(raw, n));
+        }
+        default:
+            return Variant(QString::fromUtf8(raw, len));
+        }
+    }
+
+    qint64 RowsAffected() const override { return FRes ? QByteArray(PQcmdTuples(FRes)).toLongLong() : 0; }
+    bool IsReadOnly() const override { return true; }
+
+private:
+    PGresult* Run(const std::vector<Oid>& types) {
+        const int n = int(FNames.size());
+        std::vector<const char*> values(n);
+        std::vector<int> lengths(n);
+        for (int k = 0; k < n; ++k) {
+            values[k] = FNull[k] ? nullptr : FValues[k].constData();
+            lengths[k] = int(FValues[k].size());
+        }
+        return PQexecParams(FConn.Handle(), FSql.constData(), n, types.data(), values.data(), lengths.data(),
+                            FFormats.data(), 0);
+    }
+
+    void ReadColumns() {
+        const int n = PQnfields(FRes);
+        FColumns.assign(n, TDbColumn{});
+        for (int i = 0; i < n; ++i) {
+            TDbColumn& c = FColumns[i];
+            c.name = QString::fromUtf8(PQfname(FRes, i)).toUpper();
+            c.type = TypeOfOid(PQftype(FRes, i), PQfmod(FRes, i), c.size);
+            const Oid table = PQftable(FRes, i);
+            const int col = PQftablecol(FRes, i);
+            if (table != InvalidOid && col > 0) {
+                if (const auto* t = FConn.TableOf(table)) {
+                    c.table = t->table;
+                    const auto it = t->columns.constFind(col);
+                    if (it != t->columns.cend()) {
+                        c.column = it->first;
+                        c.notNull = it->second;
+                    }
+                }
+            }
+        }
+    }
+
+    TPgConnection& FConn;
+    QByteArray FSql;
+    QStringList FNames;
+    std::vector<QByteArray> FValues;
+    std::vector<bool> FNull;
+    std::vector<Oid> FTypes;
+    std::vector<int> FFormats;
+    PGresult* FRes = nullptr;
+    int FRow = -1;
+    std::vector<TDbColumn> FColumns;
+};
+
+} // namespace
+
+TPgConnection::TPgConnection(const QString& url) {
+    QUrl u(url);
+    QUrlQuery q(u);
+    FSchema = q.queryItemValue(QStringLiteral("schema"));
+    q.removeAllQueryItems(QStringLiteral("schema"));
+    u.setQuery(q);
+    const QByteArray conninfo = u.toString(QUrl::FullyEncoded).toUtf8();
+    FConn = PQconnectdb(conninfo.constData());
+    if (PQstatus(FConn) != CONNECTION_OK) {
+        const QString msg = QString::fromUtf8(PQerrorMessage(FConn)).trimmed();
+        PQfinish(FConn);
+        FConn = nullptr;
+        throw EDbError(msg);
+    }
+    PQsetNoticeProcessor(FConn, NoNotices, nullptr);
+    PQsetClientEncoding(FConn, "UTF8");
+    Exec(QStringLiteral(
+        "SET DateStyle = ISO, DMY; SET extra_float_digits = 3; SET standard_conforming_strings = on"));
+    if (!FSchema.isEmpty()) {
+        static const QRegularExpression kName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        if (!kName.match(FSchema).hasMatch())
+            throw EDbError(QStringLiteral("Nombre de esquema inválido: %1").arg(FSchema));
+        Exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1; SET search_path TO %1").arg(FSchema));
+    }
+}
+
+TPgConnection::~TPgConnection() {
+    PQfinish(FConn);
+}
+
+QString TPgConnection::DatabaseName() const {
+    return QString::fromUtf8(PQdb(FConn));
+}
+QString TPgConnection::ServerName() const {
+    return QString::fromUtf8(PQhost(FConn)) + QLatin1Char(':') + QString::fromUtf8(PQport(FConn));
+}
+
+void TPgConnection::RaiseResult(PGresult* res) {
+    const QByteArray state = res ? QByteArray(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QByteArray();
+    QString msg;
+    if (res) {
+        msg = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
+        const QString detail = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_DETAIL));
+        if (!detail.isEmpty())
+            msg += QStringLiteral(" (") + detail + QLatin1Char(')');
+        if (msg.isEmpty())
+            msg = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+    }
+    PQclear(res);
+    if (msg.isEmpty())
+        msg = QStringLiteral("Error de la base de datos.");
+    if (state == "23505")
+        throw EDbUniqueViolation(msg);
+    throw EDbError(msg);
+}
+
+void TPgConnection::Exec(const QString& sql) {
+    PGresult* res = PQexec(FConn, sql.toUtf8().constData());
+    const ExecStatusType st = PQresultStatus(res);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        if (!res)
+            throw EDbError(ErrorText(nullptr, FConn));
+        RaiseResult(res);
+    }
+    PQclear(res);
+}
+
+std::unique_ptr<IDbStatement> TPgConnection::Prepare(const QString& sql, bool) {
+    return std::make_unique<TPgStatement>(*this, sql);
+}
+
+void TPgConnection::ExecScript(const QString& sql) {
+    Exec(sql);
+}
+void TPgConnection::Begin(bool) {
+    Exec(QStringLiteral("BEGIN"));
+}
+void TPgConnection::Commit() {
+    Exec(QStringLiteral("COMMIT"));
+}
+void TPgConnection::Rollback() {
+    if (InTransaction())
+        Exec(QStringLiteral("ROLLBACK"));
+}
+bool TPgConnection::InTransaction() const {
+    return PQtransactionStatus(FConn) != PQTRANS_IDLE;
+}
+void TPgConnection::Savepoint(const QString& name) {
+    Exec(QStringLiteral("SAVEPOINT ") + name);
+}
+void TPgConnection::ReleaseSavepoint(const QString& name) {
+    Exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+void TPgConnection::RollbackToSavepoint(const QString& name) {
+    Exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+}
+
+void TPgConnection::ExecuteReadOnly(IDbStatement& st) {
+    if (InTransaction()) {
+        st.Execute();
+        return;
+    }
+    Exec(QStringLiteral("BEGIN READ ONLY"));
+    try {
+        st.Execute();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+    Exec(QStringLiteral("COMMIT"));
+}
+
+QStringList TPgConnection::TableNames() {
+    QStringList out;
+    auto st =
+        Prepare(QStringLiteral("SELECT tablename FROM pg_tables WHERE schemaname = current_schema()"), false);
+    st->Execute();
+    while (st->Next())
+        out.append(st->Value(0).AsString().toUpper());
+    return out;
+}
+
+const TPgConnection::TTableColumns* TPgConnection::TableOf(unsigned oid) {
+    auto it = FTables.find(oid);
+    if (it != FTables.end())
+        return &*it;
+    const QByteArray oidText = QByteArray::number(oid);
+    const char* values[1] = {oidText.constData()};
+    PGresult* res =
+        PQexecParams(FConn,
+                     "SELECT c.relname, a.attnum, a.attname, a.attnotnull FROM pg_class c "
+                     "JOIN pg_attribute a ON a.attrelid = c.oid WHERE c.oid = $1::oid AND a.attnum > 0",
+                     1, nullptr, values, nullptr, nullptr, 0);
+    if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+        PQclear(res);
+        return nullptr;
+    }
+    TTableColumns t;
+    for (int r = 0; r < PQntuples(res); ++r) {
+        t.table = QString::fromUtf8(PQgetvalue(res, r, 0)).toUpper();
+        t.columns.insert(
+            QByteArray(PQgetvalue(res, r, 1)).toInt(),
+            {QString::fromUtf8(PQgetvalue(res, r, 2)).toUpper(), PQgetvalue(res, r, 3)[0] == 't'});
+    }
+    PQclear(res);
+    return &*FTables.insert(oid, t);
+}

@@ -1,0 +1,204 @@
+#include "server/db/SqlText.h"
+
+#include <QSet>
+
+namespace SqlText {
+namespace {
+
+bool IsNameStart(QChar c) {
+    return c.isLetter() || c == u'_';
+}
+bool IsNameChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
+
+// A dollar-quote opening "$tag$" at i: the tag's length with both dollars, or 0.
+int DollarTagLength(const QString& s, int i) {
+    if (s[i] != u'$')
+        return 0;
+    int j = i + 1;
+    while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == u'_'))
+        ++j;
+    if (j < s.size() && s[j] == u'$' && (j == i + 1 || !s[i + 1].isDigit()))
+        return j - i + 1;
+    return 0;
+}
+
+} // namespace
+
+TParsed Parse(const QString& sql) {
+    TParsed p;
+    p.text = sql;
+    const QString& s = sql;
+    const int n = s.size();
+    int i = 0;
+    bool statementHasTokens = false;
+    auto add = [&](TTokenKind kind, int pos, int len, QString text) {
+        p.tokens.append(TToken{kind, pos, len, std::move(text)});
+        if (kind == TTokenKind::Punct && p.tokens.last().text == QLatin1String(";")) {
+            statementHasTokens = false;
+            return;
+        }
+        if (!statementHasTokens) {
+            statementHasTokens = true;
+            ++p.statementCount;
+        }
+    };
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            while (i < n && s[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            const int end = s.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
+            // Quoted text or quoted name; a doubled quote stays inside.
+            const QChar close = c == u'[' ? QChar(u']') : c;
+            int j = i + 1;
+            QString inner;
+            while (j < n) {
+                if (s[j] == close) {
+                    if (close != u']' && j + 1 < n && s[j + 1] == close) {
+                        inner += close;
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                inner += s[j++];
+            }
+            const int end = j < n ? j + 1 : n;
+            add(c == u'\'' ? TTokenKind::String : TTokenKind::QuotedName, i, end - i, inner);
+            i = end;
+        } else if (const int tag = DollarTagLength(s, i); tag > 0) {
+            const QString mark = s.mid(i, tag);
+            const int end = s.indexOf(mark, i + tag);
+            const int stop = end < 0 ? n : end + tag;
+            add(TTokenKind::String, i, stop - i, s.mid(i + tag, (end < 0 ? n : end) - i - tag));
+            i = stop;
+        } else if (c == u':') {
+            if (i + 1 < n && s[i + 1] == u':') { // a type cast "::type"
+                add(TTokenKind::Punct, i, 2, QStringLiteral("::"));
+                i += 2;
+            } else if (i + 1 < n && IsNameStart(s[i + 1])) {
+                int j = i + 1;
+                while (j < n && (s[j].isLetterOrNumber() || s[j] == u'_'))
+                    ++j;
+                const QString name = s.mid(i + 1, j - i - 1).toUpper();
+                add(TTokenKind::Param, i, j - i, name);
+                if (!p.paramNames.contains(name))
+                    p.paramNames.append(name);
+                i = j;
+            } else {
+                add(TTokenKind::Punct, i, 1, QStringLiteral(":"));
+                ++i;
+            }
+        } else if (IsNameStart(c)) {
+            int j = i + 1;
+            while (j < n && IsNameChar(s[j]))
+                ++j;
+            add(TTokenKind::Word, i, j - i, s.mid(i, j - i).toUpper());
+            i = j;
+        } else if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
+            int j = i + 1;
+            while (j < n && (s[j].isLetterOrNumber() || s[j] == u'.'))
+                ++j;
+            add(TTokenKind::Number, i, j - i, s.mid(i, j - i));
+            i = j;
+        } else {
+            add(TTokenKind::Punct, i, 1, QString(c));
+            ++i;
+        }
+    }
+    for (const TToken& t : p.tokens) {
+        if (t.kind == TTokenKind::Word) {
+            p.firstKeyword = t.text;
+            break;
+        }
+        if (t.kind != TTokenKind::Punct || t.text != QLatin1String("("))
+            break;
+    }
+    return p;
+}
+
+QString Rewrite(const TParsed& parsed, const std::function<QString(int)>& placeholder) {
+    QString out;
+    out.reserve(parsed.text.size() + 16);
+    int last = 0;
+    for (const TToken& t : parsed.tokens) {
+        if (t.kind != TTokenKind::Param)
+            continue;
+        out += QStringView(parsed.text).mid(last, t.pos - last);
+        out += placeholder(int(parsed.paramNames.indexOf(t.text)));
+        last = t.pos + t.len;
+    }
+    out += QStringView(parsed.text).mid(last);
+    return out;
+}
+
+QString SingleFromTable(const TParsed& parsed) {
+    const auto& tk = parsed.tokens;
+    int depth = 0;
+    int from = -1;
+    for (int i = 0; i < tk.size(); ++i) {
+        const TToken& t = tk[i];
+        if (t.kind == TTokenKind::Punct && t.text == QLatin1String("("))
+            ++depth;
+        else if (t.kind == TTokenKind::Punct && t.text == QLatin1String(")"))
+            --depth;
+        else if (depth == 0 && t.kind == TTokenKind::Word && t.text == QLatin1String("FROM")) {
+            from = i;
+            break;
+        }
+    }
+    if (from < 0 || from + 1 >= tk.size())
+        return {};
+    int i = from + 1;
+    if (tk[i].kind != TTokenKind::Word && tk[i].kind != TTokenKind::QuotedName)
+        return {};
+    QString table = tk[i].kind == TTokenKind::Word ? tk[i].text : tk[i].text.toUpper();
+    ++i;
+    // schema.table
+    while (i + 1 < tk.size() && tk[i].kind == TTokenKind::Punct && tk[i].text == QLatin1String(".")) {
+        table = tk[i + 1].text.toUpper();
+        i += 2;
+    }
+    static const QSet<QString> kEnd = {
+        QStringLiteral("WHERE"),  QStringLiteral("ORDER"),  QStringLiteral("GROUP"),
+        QStringLiteral("HAVING"), QStringLiteral("UNION"),  QStringLiteral("LIMIT"),
+        QStringLiteral("FOR"),    QStringLiteral("EXCEPT"), QStringLiteral("INTERSECT")};
+    static const QSet<QString> kJoin = {
+        QStringLiteral("JOIN"), QStringLiteral("INNER"), QStringLiteral("LEFT"),   QStringLiteral("RIGHT"),
+        QStringLiteral("FULL"), QStringLiteral("CROSS"), QStringLiteral("NATURAL")};
+    // Optional alias.
+    if (i < tk.size() && tk[i].kind == TTokenKind::Word && tk[i].text == QLatin1String("AS"))
+        ++i;
+    if (i < tk.size() && tk[i].kind == TTokenKind::Word && !kEnd.contains(tk[i].text) &&
+        !kJoin.contains(tk[i].text))
+        ++i;
+    if (i >= tk.size())
+        return table;
+    const TToken& next = tk[i];
+    if (next.kind == TTokenKind::Punct &&
+        (next.text == QLatin1String(";") || next.text == QLatin1String(")")))
+        return table;
+    if (next.kind == TTokenKind::Word && kEnd.contains(next.text))
+        return table;
+    return {};
+}
+
+QStringList Identifiers(const TParsed& parsed) {
+    QStringList out;
+    for (const TToken& t : parsed.tokens) {
+        if (t.kind == TTokenKind::Word)
+            out.append(t.text);
+        else if (t.kind == TTokenKind::QuotedName)
+            out.append(t.text.toUpper());
+    }
+    return out;
+}
+
+} // namespace SqlText

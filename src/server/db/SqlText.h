@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Reading SQL texts the way the server needs them: named parameters ":NAME" (a name repeated in
+// a text is one parameter, names compare without regard to case), the number of statements, the
+// leading keyword and the identifiers, skipping quoted texts, quoted names and comments.
+namespace SqlText {
+
+enum class TTokenKind { Word, QuotedName, String, Number, Param, Punct };
+
+struct TToken {
+    TTokenKind kind;
+    int pos = 0; // offset in the text
+    int len = 0;
+    QString text; // Word: upper case; QuotedName: the name; Param: upper-case name; Punct: the char
+};
+
+struct TParsed {
+    QString text;
+    QList<TToken> tokens;
+    QStringList paramNames; // distinct, upper case, in the order of first appearance
+    int statementCount = 0; // statements that hold at least one token
+    QString firstKeyword;   // upper case: "SELECT", "WITH", "INSERT", ...
+};
+
+TParsed Parse(const QString& sql);
+
+// The text with every parameter occurrence replaced by placeholder(index of its name).
+QString Rewrite(const TParsed& parsed, const std::function<QString(int)>& placeholder);
+
+// The first table named after the first FROM of the main statement (for "SELECT ... FROM T"):
+// empty when there is none or when the main FROM names more than one table or a join.
+QString SingleFromTable(const TParsed& parsed);
+
+// Every identifier (words and quoted names), upper case.
+QStringList Identifiers(const TParsed& parsed);
+
+} // namespace SqlText

@@ -1,0 +1,434 @@
+#include "server/db/SqliteConnection.h"
+
+#include "server/db/SqlText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+namespace {
+
+// Field type of a declared column type of our DDL (see TDialect::ColumnType).
+TFieldType TypeOfDecl(const QString& declUpper, int& size) {
+    size = 0;
+    static const QRegularExpression kArgs(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\)"));
+    const auto m = kArgs.match(declUpper);
+    const int a = m.hasMatch() ? m.captured(1).toInt() : 0;
+    const int b = m.hasMatch() && m.lastCapturedIndex() >= 2 ? m.captured(2).toInt() : 0;
+    const QString base = declUpper.section(u'(', 0, 0).trimmed();
+    if (base == QLatin1String("VARCHAR") || base == QLatin1String("NVARCHAR")) {
+        size = a;
+        return TFieldType::ftString;
+    }
+    if (base == QLatin1String("CHAR") || base == QLatin1String("NCHAR") ||
+        base == QLatin1String("CHARACTER")) {
+        size = a;
+        return TFieldType::ftFixedChar;
+    }
+    if (base == QLatin1String("SMALLINT"))
+        return TFieldType::ftSmallint;
+    if (base == QLatin1String("INTEGER") || base == QLatin1String("INT"))
+        return TFieldType::ftInteger;
+    if (base == QLatin1String("BIGINT"))
+        return TFieldType::ftLargeint;
+    if (base.startsWith(QLatin1String("DOUBLE")) || base == QLatin1String("FLOAT") ||
+        base == QLatin1String("REAL"))
+        return TFieldType::ftFloat;
+    if (base == QLatin1String("NUMERIC")) {
+        size = b;
+        return (a == 19 && b == 4) ? TFieldType::ftCurrency : TFieldType::ftBCD;
+    }
+    if (base == QLatin1String("DECIMAL")) {
+        size = b;
+        return TFieldType::ftBCD;
+    }
+    if (base == QLatin1String("DATE"))
+        return TFieldType::ftDate;
+    if (base == QLatin1String("TIME"))
+        return TFieldType::ftTime;
+    if (base == QLatin1String("TIMESTAMP") || base == QLatin1String("DATETIME"))
+        return TFieldType::ftDateTime;
+    if (base == QLatin1String("BOOLEAN"))
+        return TFieldType::ftBoolean;
+    if (base == QLatin1String("TEXT") || base == QLatin1String("CLOB"))
+        return TFieldType::ftMemo;
+    if (base == QLatin1String("BLOB"))
+        return TFieldType::ftBlob;
+    return TFieldType::ftUnknown;
+}
+
+QString Text16(sqlite3_value* v) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+
+// upper()/lower() that know every letter (not only ASCII) and hand numbers back unchanged, so a
+// text written for engines that accept UPPER on a number column ("UPPER(COD_EMPR) = :P") still
+// compares number with number.
+void CaseFunc(sqlite3_context* ctx, int, sqlite3_value** argv, bool upper) {
+    sqlite3_value* v = argv[0];
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        sqlite3_result_null(ctx);
+        return;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        sqlite3_result_value(ctx, v);
+        return;
+    default: {
+        const QByteArray out = (upper ? Text16(v).toUpper() : Text16(v).toLower()).toUtf8();
+        sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+void UpperFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    CaseFunc(ctx, argc, argv, true);
+}
+void LowerFunc(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    CaseFunc(ctx, argc, argv, false);
+}
+
+// chr(n), as the other engines name it.
+void ChrFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray out = QString(QChar(char32_t(sqlite3_value_int(argv[0])))).toUtf8();
+    sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+// Refuses, for client texts, everything but reading and writing rows.
+int ClientAuthorizer(void*, int action, const char*, const char*, const char*, const char*) {
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+class TSqliteStatement final : public IDbStatement {
+public:
+    TSqliteStatement(TSqliteConnection& conn, const QString& sql, bool clientText) : FConn(conn) {
+        const SqlText::TParsed parsed = SqlText::Parse(sql);
+        FNames = parsed.paramNames;
+        const QByteArray text =
+            SqlText::Rewrite(parsed, [](int i) { return QStringLiteral("?%1").arg(i + 1); }).toUtf8();
+        sqlite3* db = conn.Handle();
+        if (clientText)
+            sqlite3_set_authorizer(db, ClientAuthorizer, nullptr);
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), 0, &FStmt, &tail);
+        if (clientText)
+            sqlite3_set_authorizer(db, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            if (rc == SQLITE_AUTH)
+                throw EDbError(QStringLiteral("La sentencia SQL no está permitida."));
+            conn.Raise(rc);
+        }
+        if (!FStmt)
+            throw EDbError(QStringLiteral("La sentencia SQL está vacía."));
+        if (tail && !SqlText::Parse(QString::fromUtf8(tail)).tokens.isEmpty()) {
+            sqlite3_finalize(FStmt);
+            FStmt = nullptr;
+            throw EDbError(QStringLiteral("Solo se permite una sentencia SQL por solicitud."));
+        }
+        const int n = sqlite3_column_count(FStmt);
+        FColumns.resize(n);
+        for (int i = 0; i < n; ++i) {
+            TDbColumn& c = FColumns[i];
+            c.name = QString::fromUtf8(sqlite3_column_name(FStmt, i)).toUpper();
+            if (const char* t = sqlite3_column_table_name(FStmt, i))
+                c.table = QString::fromUtf8(t).toUpper();
+            if (const char* o = sqlite3_column_origin_name(FStmt, i))
+                c.column = QString::fromUtf8(o).toUpper();
+            if (const char* d = sqlite3_column_decltype(FStmt, i))
+                c.type = TypeOfDecl(QString::fromUtf8(d).toUpper(), c.size);
+            if (!c.table.isEmpty() && !c.column.isEmpty()) {
+                int notNull = 0, pk = 0, autoinc = 0;
+                sqlite3_table_column_metadata(db, nullptr, sqlite3_column_table_name(FStmt, i),
+                                              sqlite3_column_origin_name(FStmt, i), nullptr, nullptr,
+                                              &notNull, &pk, &autoinc);
+                c.notNull = notNull != 0;
+            }
+        }
+    }
+    ~TSqliteStatement() override { sqlite3_finalize(FStmt); }
+
+    const QStringList& ParamNames() const override { return FNames; }
+
+    void Bind(const QString& name, const Variant& value) override {
+        const int i = int(FNames.indexOf(name.toUpper()));
+        if (i < 0)
+            throw EDbError(QStringLiteral("La sentencia no tiene el parámetro %1.").arg(name));
+        BindAt(i, value);
+    }
+
+    void BindAt(int index, const Variant& v) override {
+        Reset();
+        const int p = index + 1;
+        int rc = SQLITE_OK;
+        switch (v.VarType()) {
+        case TVarType::Empty:
+        case TVarType::Null:
+            rc = sqlite3_bind_null(FStmt, p);
+            break;
+        case TVarType::Boolean:
+            rc = sqlite3_bind_int(FStmt, p, v.AsBoolean() ? 1 : 0);
+            break;
+        case TVarType::Integer:
+        case TVarType::Int64:
+            rc = sqlite3_bind_int64(FStmt, p, v.AsInt64());
+            break;
+        case TVarType::Double:
+        case TVarType::Currency:
+            rc = sqlite3_bind_double(FStmt, p, v.AsFloat());
+            break;
+        case TVarType::Date: {
+            const QByteArray t = TDialect::DateTimeText(v.AsDateTime()).toUtf8();
+            rc = sqlite3_bind_text(FStmt, p, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case TVarType::String: {
+            const QByteArray t = v.AsString().toUtf8();
+            rc = sqlite3_bind_text(FStmt, p, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case TVarType::Bytes: {
+            const QByteArray b = v.AsBytes();
+            rc = sqlite3_bind_blob(FStmt, p, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case TVarType::Array:
+            throw EDbError(QStringLiteral("El valor de un parámetro no puede ser un arreglo."));
+        }
+        if (rc != SQLITE_OK)
+            FConn.Raise(rc);
+    }
+
+    void Execute() override {
+        Reset();
+        FReset = false;
+        FChanges = 0;
+        const int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW) {
+            FPending = true;
+        } else if (rc == SQLITE_DONE) {
+            FPending = false;
+            if (!sqlite3_stmt_readonly(FStmt))
+                FChanges = sqlite3_changes64(FConn.Handle());
+            sqlite3_reset(FStmt);
+            FReset = true;
+        } else {
+            sqlite3_reset(FStmt);
+            FReset = true;
+            FConn.Raise(rc);
+        }
+        FHaveRow = false;
+    }
+
+    bool Next() override {
+        if (FPending) {
+            FPending = false;
+            FHaveRow = true;
+            return true;
+        }
+        if (FReset) {
+            FHaveRow = false;
+            return false;
+        }
+        const int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW) {
+            FHaveRow = true;
+            return true;
+        }
+        FHaveRow = false;
+        sqlite3_reset(FStmt);
+        FReset = true;
+        if (rc != SQLITE_DONE)
+            FConn.Raise(rc);
+        return false;
+    }
+
+    int ColumnCount() const override { return int(FColumns.size()); }
+    const TDbColumn& Column(int i) const override { return FColumns[i]; }
+
+    Variant Value(int i) const override {
+        const int st = sqlite3_column_type(FStmt, i);
+        if (st == SQLITE_NULL)
+            return Variant::Null();
+        const TFieldType t = FColumns[i].type;
+        switch (st) {
+        case SQLITE_INTEGER: {
+            const qint64 v = sqlite3_column_int64(FStmt, i);
+            switch (t) {
+            case TFieldType::ftBoolean:
+                return Variant(v != 0);
+            case TFieldType::ftSmallint:
+            case TFieldType::ftInteger:
+                return Variant(int(v));
+            case TFieldType::ftFloat:
+            case TFieldType::ftBCD:
+                return Variant(double(v));
+            case TFieldType::ftCurrency:
+                return Variant::Currency(double(v));
+            default:
+                return Variant(v);
+            }
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(FStmt, i);
+            if (t == TFieldType::ftCurrency)
+                return Variant::Currency(v);
+            return Variant(v);
+        }
+        case SQLITE_BLOB:
+            return Variant(QByteArray(static_cast<const char*>(sqlite3_column_blob(FStmt, i)),
+                                      sqlite3_column_bytes(FStmt, i)));
+        default: {
+            QString s = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i)),
+                                          sqlite3_column_bytes(FStmt, i));
+            if (t == TFieldType::ftDate || t == TFieldType::ftDateTime || t == TFieldType::ftTime) {
+                TDateTime d;
+                if (TDialect::ParseDateTimeText(s, d))
+                    return Variant(d);
+            }
+            return Variant(std::move(s));
+        }
+        }
+    }
+
+    qint64 RowsAffected() const override { return FChanges; }
+    bool IsReadOnly() const override { return sqlite3_stmt_readonly(FStmt) != 0; }
+
+private:
+    void Reset() {
+        if (!FReset) {
+            sqlite3_reset(FStmt);
+            FReset = true;
+            FPending = false;
+        }
+    }
+
+    TSqliteConnection& FConn;
+    sqlite3_stmt* FStmt = nullptr;
+    QStringList FNames;
+    std::vector<TDbColumn> FColumns;
+    bool FPending = false;
+    bool FReset = true;
+    bool FHaveRow = false;
+    qint64 FChanges = 0;
+};
+
+} // namespace
+
+TSqliteConnection::TSqliteConnection(const QString& path) : FPath(path) {
+    const QFileInfo fi(path);
+    if (!fi.absoluteDir().exists())
+        QDir().mkpath(fi.absolutePath());
+    const QByteArray p = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(p.constData(), &FDb,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg =
+            FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(FDb);
+        FDb = nullptr;
+        throw EDbError(QStringLiteral("%1: %2").arg(path, msg));
+    }
+    sqlite3_extended_result_codes(FDb, 1);
+    sqlite3_busy_timeout(FDb, 30000);
+    Exec("PRAGMA journal_mode = WAL");
+    Exec("PRAGMA synchronous = FULL");
+    Exec("PRAGMA foreign_keys = ON");
+    // LIKE compares letter case as the other engine does.
+    Exec("PRAGMA case_sensitive_like = ON");
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(FDb, "upper", 1, flags, nullptr, UpperFunc, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(FDb, "lower", 1, flags, nullptr, LowerFunc, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(FDb, "chr", 1, flags, nullptr, ChrFunc, nullptr, nullptr, nullptr);
+}
+
+TSqliteConnection::~TSqliteConnection() {
+    sqlite3_close_v2(FDb);
+}
+
+QString TSqliteConnection::DatabaseName() const {
+    return QFileInfo(FPath).fileName();
+}
+QString TSqliteConnection::ServerName() const {
+    return QHostInfo::localHostName();
+}
+
+void TSqliteConnection::Raise(int rc) const {
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(FDb));
+    if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+        throw EDbUniqueViolation(msg);
+    throw EDbError(msg);
+}
+
+void TSqliteConnection::Exec(const char* sql) {
+    char* err = nullptr;
+    const int rc = sqlite3_exec(FDb, sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(err);
+        if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+            throw EDbUniqueViolation(msg);
+        throw EDbError(msg);
+    }
+}
+
+std::unique_ptr<IDbStatement> TSqliteConnection::Prepare(const QString& sql, bool clientText) {
+    return std::make_unique<TSqliteStatement>(*this, sql, clientText);
+}
+
+void TSqliteConnection::ExecScript(const QString& sql) {
+    Exec(sql.toUtf8().constData());
+}
+void TSqliteConnection::Begin(bool write) {
+    Exec(write ? "BEGIN IMMEDIATE" : "BEGIN");
+}
+void TSqliteConnection::Commit() {
+    Exec("COMMIT");
+}
+void TSqliteConnection::Rollback() {
+    if (!sqlite3_get_autocommit(FDb))
+        Exec("ROLLBACK");
+}
+bool TSqliteConnection::InTransaction() const {
+    return !sqlite3_get_autocommit(FDb);
+}
+void TSqliteConnection::Savepoint(const QString& name) {
+    Exec(("SAVEPOINT " + name).toUtf8().constData());
+}
+void TSqliteConnection::ReleaseSavepoint(const QString& name) {
+    Exec(("RELEASE " + name).toUtf8().constData());
+}
+void TSqliteConnection::RollbackToSavepoint(const QString& name) {
+    Exec(("ROLLBACK TO " + name).toUtf8().constData());
+}
+
+void TSqliteConnection::ExecuteReadOnly(IDbStatement& st) {
+    if (!st.IsReadOnly())
+        throw EDbError(QStringLiteral("Una consulta no puede modificar datos."));
+    st.Execute();
+}
+
+QStringList TSqliteConnection::TableNames() {
+    QStringList out;
+    auto st = Prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"), false);
+    st->Execute();
+    while (st->Next())
+        out.append(st->Value(0).AsString().toUpper());
+    return out;
+}

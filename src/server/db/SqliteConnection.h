@@ -1,0 +1,39 @@
+#pragma once
+
+#include "server/db/DbConnection.h"
+
+struct sqlite3;
+
+// SQLite through its C library: WAL journal, full sync (a committed apply survives a crash),
+// foreign keys on, a busy timeout so concurrent sessions wait for the write lock instead of failing.
+// Dates are stored as text "YYYY-MM-DD HH:MM:SS" so that comparisons and BETWEEN order correctly.
+class TSqliteConnection final : public IDbConnection {
+public:
+    explicit TSqliteConnection(const QString& path);
+    ~TSqliteConnection() override;
+
+    const TDialect& Dialect() const override { return FDialect; }
+    QString DatabaseName() const override;
+    QString ServerName() const override;
+    std::unique_ptr<IDbStatement> Prepare(const QString& sql, bool clientText) override;
+    void ExecScript(const QString& sql) override;
+    void Begin(bool write) override;
+    void Commit() override;
+    void Rollback() override;
+    bool InTransaction() const override;
+    void Savepoint(const QString& name) override;
+    void ReleaseSavepoint(const QString& name) override;
+    void RollbackToSavepoint(const QString& name) override;
+    void ExecuteReadOnly(IDbStatement& st) override;
+    QStringList TableNames() override;
+
+    sqlite3* Handle() const { return FDb; }
+    [[noreturn]] void Raise(int rc) const;
+
+private:
+    void Exec(const char* sql);
+
+    TDialect FDialect{TDialectKind::Sqlite};
+    QString FPath;
+    sqlite3* FDb = nullptr;
+};
