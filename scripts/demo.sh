@@ -9,15 +9,35 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFOR
   exit 1
 fi
 port=${ZEL_PORT:-47110}
+server=
+pwfile=$(mktemp)
+cleanup() {
+  rm -f "$pwfile"
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
 build/bin/zel-appserver --listen "127.0.0.1:$port" &
 server=$!
-trap 'kill $server 2>/dev/null; wait $server 2>/dev/null' EXIT
-for _ in $(seq 50); do
-  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+ready=
+for _ in $(seq 100); do
+  if ! kill -0 "$server" 2>/dev/null; then
+    echo "zel-appserver ended before it listened on 127.0.0.1:$port." >&2
+    exit 1
+  fi
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    ready=1
+    break
+  fi
   sleep 0.1
 done
-pwfile=$(mktemp)
+if [ -z "$ready" ]; then
+  echo "zel-appserver does not answer on 127.0.0.1:$port (another program may hold the port; set ZEL_PORT)." >&2
+  exit 1
+fi
+# The password reaches the host through a file only this user can read, never on a command line.
 chmod 600 "$pwfile"
 printf '%s' "${ZEL_DEMO_PASSWORD:-demo}" >"$pwfile"
 build/bin/zel-host --server "127.0.0.1:$port" --user DEMO --password-file "$pwfile" "$@"
-rm -f "$pwfile"

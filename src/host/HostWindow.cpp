@@ -1,0 +1,135 @@
+#include "host/HostWindow.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QResizeEvent>
+#include <QTimer>
+
+THostWindow::THostWindow(TModuleLoader& loader, THostReporter reporter, QWidget* parent)
+    : QMainWindow(parent), FLoader(loader), FReporter(std::move(reporter)) {
+    setObjectName(QStringLiteral("FrmZel"));
+    setWindowTitle(TModuleLoader::Title());
+
+    FFrame = new QWidget(this);
+    FFrame->setObjectName(QStringLiteral("pnlModulo"));
+    FFrame->installEventFilter(this);
+    setCentralWidget(FFrame);
+
+    FStatus = new QLabel(FFrame);
+    FStatus->setObjectName(QStringLiteral("lblEstado"));
+    FStatus->setAlignment(Qt::AlignCenter);
+    FStatus->setWordWrap(true);
+
+    QMenu* menu = menuBar()->addMenu(QStringLiteral("&Módulo"));
+    FOpenAction = menu->addAction(QStringLiteral("&Abrir módulo"), this, [this] { Reopen(); });
+    FCloseAction = menu->addAction(QStringLiteral("&Cerrar módulo"), this, [this] { CloseModule(); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("&Salir"), this, [this] { close(); });
+
+    resize(1024, 720);
+    ShowStatus(QStringLiteral("El módulo no está abierto."));
+    UpdateActions();
+}
+
+THostWindow::~THostWindow() {
+    // The module's forms must go while their library code is still there to run.
+    CloseModule();
+}
+
+bool THostWindow::OpenModule(const std::array<QString, 9>& arguments) {
+    if (FModule)
+        return true;
+    const quintptr handle = FLoader.Start(arguments);
+    if (!handle) {
+        ShowStatus(QStringLiteral("El módulo no pudo abrirse."));
+        UpdateActions();
+        return false;
+    }
+    // The module runs in this process: its window id leads back to the widget itself.
+    QWidget* form = QWidget::find(WId(handle));
+    if (!form) {
+        FLoader.Stop();
+        if (FReporter)
+            FReporter(TModuleLoader::Title(),
+                      QStringLiteral("El módulo devolvió una ventana que no pertenece a este programa."));
+        ShowStatus(QStringLiteral("El módulo no pudo abrirse."));
+        UpdateActions();
+        return false;
+    }
+    FModule = form;
+    form->setParent(FFrame);
+    form->move(0, 0);
+    // When the module frees its window on its own (a refused login ends it), stop it here too.
+    connect(form, &QObject::destroyed, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!FModule)
+                CloseModule();
+        });
+    });
+    FStatus->hide();
+    FSentSize = QSize();
+    SyncSize();
+    form->show();
+    UpdateActions();
+    return true;
+}
+
+void THostWindow::CloseModule() {
+    FLoader.Stop();
+    // The unload frees the module's window; anything left is no longer ours to show.
+    if (FModule)
+        FModule->hide();
+    FModule = nullptr;
+    ShowStatus(QStringLiteral("El módulo está cerrado. Ábralo de nuevo desde el menú Módulo."));
+    UpdateActions();
+}
+
+void THostWindow::Reopen() {
+    if (FModule)
+        return;
+    std::array<QString, 9> arguments;
+    if (!OnGatherArguments || !OnGatherArguments(arguments))
+        return;
+    OpenModule(arguments);
+    // The arguments hold the password.
+    arguments[5].fill(QChar(u'\0'));
+}
+
+void THostWindow::closeEvent(QCloseEvent* event) {
+    CloseModule();
+    event->accept();
+}
+
+bool THostWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FFrame && event->type() == QEvent::Resize) {
+        FStatus->setGeometry(FFrame->rect());
+        SyncSize();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void THostWindow::SyncSize() {
+    if (!FModule)
+        return;
+    const QSize frame = FFrame->size();
+    // The module keeps its form within the frame; a change of height alone needs only the height.
+    if (frame.width() != FSentSize.width())
+        FLoader.Resize(frame.height(), frame.width());
+    else if (frame.height() != FSentSize.height())
+        FLoader.ResizeHeight(frame.height());
+    FSentSize = frame;
+    if (FModule)
+        FModule->setGeometry(QRect(QPoint(0, 0), frame.boundedTo(FModule->maximumSize())));
+}
+
+void THostWindow::ShowStatus(const QString& text) {
+    FStatus->setText(text);
+    FStatus->setGeometry(FFrame->rect());
+    FStatus->show();
+}
+
+void THostWindow::UpdateActions() {
+    FOpenAction->setEnabled(!FModule && FLoader.IsLoaded());
+    FCloseAction->setEnabled(bool(FModule));
+}
