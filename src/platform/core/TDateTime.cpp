@@ -72,6 +72,12 @@ TDateTime TDateTime::FromQDateTime(const QDateTime& dt) {
         Compose(dt.date().toJulianDay() - kZeroJulianDay, t.isValid() ? t.msecsSinceStartOfDay() : 0));
 }
 
+TDateTime TDateTime::FromDateAndTime(const QDate& d, const QTime& t) {
+    if (!d.isValid())
+        return TDateTime();
+    return TDateTime(Compose(d.toJulianDay() - kZeroJulianDay, t.isValid() ? t.msecsSinceStartOfDay() : 0));
+}
+
 TDateTime TDateTime::FromQTime(const QTime& t) {
     if (!t.isValid())
         return TDateTime();

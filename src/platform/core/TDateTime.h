@@ -26,6 +26,9 @@ public:
     static TDateTime FromQDate(const QDate& d);
     static TDateTime FromQDateTime(const QDateTime& dt);
     static TDateTime FromQTime(const QTime& t);
+    // Date and time of day without going through QDateTime, whose local-time handling reads the
+    // zone data on every call (hot in row decoding).
+    static TDateTime FromDateAndTime(const QDate& d, const QTime& t);
 
     constexpr auto operator<=>(const TDateTime&) const = default;
     constexpr TDateTime operator+(double days) const { return TDateTime(FVal + days); }

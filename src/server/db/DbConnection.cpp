@@ -55,8 +55,9 @@ QString TDialect::BooleanLiteral(bool v) const {
 }
 
 QString TDialect::DateTimeText(TDateTime d) {
-    const QDateTime dt = d.ToQDateTime();
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    // Date and time apart: a local QDateTime would consult the zone data for every value.
+    return d.ToQDate().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           d.ToQTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
 namespace {
@@ -114,7 +115,7 @@ bool TDialect::ParseDateTimeText(const QString& text, TDateTime& out) {
             if ((s[10] != u' ' && s[10] != u'T') || !ParseTime(s, 11, time))
                 return false;
         }
-        out = TDateTime::FromQDateTime(QDateTime(date, time));
+        out = TDateTime::FromDateAndTime(date, time);
         return true;
     }
     QTime time;
