@@ -332,6 +332,11 @@ void RegisterNmTables(TSchema& s) {
         .Chr(QStringLiteral("COD_INTE"), 6)
         .Str(QStringLiteral("BOX_MAIL"), 80)
         .Str(QStringLiteral("TEL_TRAB"), 20)
+        // Personal data the query-by-example button filters on.
+        .Chr(QStringLiteral("SEX_EMPL"), 1)
+        .Str(QStringLiteral("NAC_IONA"), 30)
+        .DateTime(QStringLiteral("FEC_NACI"))
+        .Chr(QStringLiteral("EST_CIVI"), 1)
         .Audit()
         .Key({QStringLiteral("COD_EMPR"), QStringLiteral("COD_EMPL")});
 
