@@ -1,0 +1,229 @@
+#pragma once
+
+#include "framework/data/USClientDataSet.h"
+#include "framework/data/USDCOMConnection.h"
+#include "framework/data/USDataSource.h"
+#include "framework/forms/UCliAncestro.h"
+#include "framework/forms/Ugnnorma_Componentes.h"
+#include "framework/forms/Ugnnorma_Variables.h"
+#include "framework/qbe/UQSDBQbe.h"
+#include "platform/core/Library.h"
+#include "platform/core/Strings.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBNavigator.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolBar>
+
+#include <functional>
+#include <memory>
+
+class TWriteCountingAppServer;
+
+// The master form every module form derives from: a grid and a detail panel over one master
+// dataset, a navigator, the query-by-example and notes buttons, the company box, a status bar, a
+// main menu and a tool bar of command buttons. It owns the session: the login at the
+// application server, the user's rights, the company switch, the first query and the handler of
+// every exception nothing else caught.
+//
+// A descendant names its program code (Sesion().gStNombProg) and its master dataset (dtsFrm and
+// DBQbe1) in its own FormCreate and then calls this one; it overrides cmbEmpresaChange and
+// dtsFrmDataChange the same way, calling these first. The master form puts its rights checks in
+// front of the master dataset's AfterOpen, BeforeDelete, BeforeEdit and BeforeInsert handlers
+// that are set when the session starts, and runs them after its own check.
+class TfrmFormaMaestro : public TFrmCliAncestro {
+    Q_OBJECT
+public:
+    explicit TfrmFormaMaestro(QWidget* parent = nullptr,
+                              const QString& name = QStringLiteral("frmFormaMaestro"));
+    ~TfrmFormaMaestro() override;
+
+    // ---- shared components (owned by the form)
+    SDataSource* dtsFrm = nullptr;
+    TDBGrid* DBGFrm = nullptr;
+    QScrollArea* ScBFrm = nullptr;
+    TDBNavigator* QNvgdrFrm = nullptr;
+    TQSDBQbe* DBQbe1 = nullptr;
+    TNotasMaestro* NotasTervix = nullptr;
+    TCmbCodigoEmpresa* cmbEmpresa = nullptr;
+    SDCOMConnection* DCOMCnction = nullptr;
+    SClientDataSet* CdsGnEmpre = nullptr;     // "DtsGnEmpre": the current company's row
+    SClientDataSet* CdsTemporal = nullptr;    // "DtsPTemporal": scratch queries of the form
+    SClientDataSet* CdsGnUempr = nullptr;     // "DtsPGnUempr": declared, not opened here
+    SClientDataSet* CdsTmpExpExcel = nullptr; // "DtsPExpExcel": the export dataset
+    SDataSource* dtsGnEmpre = nullptr;
+    TDBText* dbtEmpresa = nullptr;
+    TPistaAuditoria* QDtstLgFrm = nullptr;
+
+    // Menus: the main menu's root item and bar, the grid and saved-filter pop-ups.
+    TMenuItem* MMnFrm = nullptr;
+    TMenuPrincipal* MnuBarra = nullptr;
+    TPopupMenu* PpMGrilla = nullptr;
+    TPopupMenu* PpFiltro = nullptr;
+    TMenuItem *Archivo1 = nullptr, *Imprimir3 = nullptr, *Imprimir1 = nullptr, *PrepararPgina1 = nullptr,
+              *Exportar1 = nullptr, *Texto1 = nullptr, *XML1 = nullptr;
+    TMenuItem *Edicion1 = nullptr, *Copiar1 = nullptr, *Cortar1 = nullptr, *Pegar1 = nullptr,
+              *ActualizacionenGrupo1 = nullptr, *LogRegistro2 = nullptr, *LogGeneral2 = nullptr,
+              *BorradoenGrupo1 = nullptr, *LogRegistro1 = nullptr, *LogGeneral1 = nullptr;
+    TMenuItem *Ver1 = nullptr, *Tabla1 = nullptr, *QBE1 = nullptr;
+    TMenuItem *Correo1 = nullptr, *GenerarReportes1 = nullptr, *zzz1 = nullptr, *N4 = nullptr;
+    TMenuItem *Interrogacion1 = nullptr, *Ayuda1 = nullptr, *InfoBde = nullptr, *AcercadeTervix1 = nullptr;
+
+    // Status bar: record count, hint text, company, user, program, engine.
+    QWidget* PnlStatus = nullptr;
+    TPanel *Panel4 = nullptr, *PD = nullptr, *pnlEmpresa = nullptr, *pnlUsuario = nullptr,
+           *pnlPrograma = nullptr, *pnlMotor = nullptr;
+
+    // Tool bar and command buttons.
+    QWidget* Panel2 = nullptr;
+    QWidget* PnlMenu = nullptr;
+    QWidget* PnlFecFilt = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    TLabel* ImgTervix = nullptr;
+    TSpeedButton *SpeedButton1 = nullptr, *spbReporte = nullptr, *spbPreview = nullptr, *SpBAyuda = nullptr,
+                 *SpdBttnCorreo = nullptr, *SpeedButton2 = nullptr, *SpeedButton4 = nullptr,
+                 *SpdBttnGraph = nullptr, *SpdBttnReportes = nullptr, *SpExportaExcel = nullptr,
+                 *spAccessExport = nullptr, *SpFiltroFecha = nullptr, *TBtnFiltro = nullptr;
+
+    // ---- session fields of the form
+    QString gStSvrVersion; // login value 9
+    QString gStSvrDate;    // login value 10
+    bool TrazaActiva() const { return gBoTraza; }
+    qint16 gSmCantHilos = 1;            // login value 14, at least 1
+    QString gStMaquina;                 // the computer name
+    qint32 gInSesionServidor = 0;       // login value 12, kept
+    std::unique_ptr<TStringList> Lista; // the group-update structure of the master dataset
+    std::unique_ptr<TStringList> ListaBeforePost;
+    bool Bandera = false;             // the first query-by-example click builds the report menus
+    bool gBoColoresCambiados = false; // the grid colours changed
+    QString gStSqlBaseFiltro;         // base command text of the date and saved filters
+    TNavButtonSet BtnNavigator = 0;   // the navigator's visible buttons after the rights
+    HMODULE gHZelError = nullptr;     // the error library, loaded on first use
+    // The user has no company of the system: the form shows no data.
+    bool SinEmpresas() const { return FSinEmpresas; }
+    // The session start ended with a refusal and the form was told to close.
+    bool Terminado() const { return FTerminado; }
+
+    // Run-time components (MnuParametros, MnuIGnBrenf, MnuParametrosDependInfo, QLngDefiTervix):
+    // the session's list when this form made it, else a list of the form's own.
+    TQListComponents* ListComponents() const;
+    // The audit-trail list of the navigator-bound datasets.
+    TListaPistasAuditoria* DatasetLogList() const { return gDatasetLogList.get(); }
+
+    // The master dataset: the dataset of the query-by-example button (else of dtsFrm).
+    TDataSet* MasterDataSet() const;
+    // The application server as the form's datasets reach it (writes are counted for the
+    // query re-run of the general library).
+    IAppServer* Servidor() const;
+
+    // ---- handlers bound by the form
+    void GnNormaFormCreate(QObject* Sender);
+    // The session start; runs once per form (the first show), whatever the host does after.
+    virtual void FormCreate(QObject* Sender);
+    virtual void cmbEmpresaChange(QObject* Sender);
+    virtual void dtsFrmDataChange(TDataSource* Sender, TField* Field);
+    void FormClose(QObject* Sender, TCloseAction& Action);
+    void FormDestroy(QObject* Sender);
+    // Every exception that no handler caught; nullptr when there is no exception object.
+    void AppException(const Exception* E);
+    void ObjectMouseEnter(QObject* Sender);
+    void ObjectMouseLeave(QObject* Sender);
+    void MostrarAyuda(QObject* Sender);
+    void ApplicationEventsModalBegin(QObject* Sender);
+    void ApplicationEventsModalEnd(QObject* Sender);
+    void SpeedButton1Click(QObject* Sender);
+    void Tabla1Click(QObject* Sender);
+    void DBGFrmDblClick(QObject* Sender);
+    void QBE1Click(QObject* Sender);
+    void DBQbe1Click(QObject* Sender);
+    void NotasTervixClick(QObject* Sender);
+    // The dynamic-reports command; descendants that rewrite the query first override it and call
+    // this one.
+    virtual void SpdBttnReportesClick(QObject* Sender);
+
+    // ---- master handlers installed in front of the master dataset's own
+    void AfterOpenMaestro(TDataSet* DataSet);
+    void BeforeDeleteMaestro(TDataSet* DataSet);
+    void BeforeEditMaestro(TDataSet* DataSet);
+    void BeforeInsertMaestro(TDataSet* DataSet);
+    void BeforePostMaestro(TDataSet* DataSet); // published; bound to nothing
+    void EventoClickReportes(QObject* Sender);
+
+    // ---- steps of the session start
+    void ConectarEventosMaestro();
+    void AsignarParametrosSesion();
+    bool ValidarUsuarioLogin(const QString& pStMensaje, bool pBoRechazo, bool pBoValor5);
+    void AsignarPermisos();
+    // Rights per navigator inside `pContainer` (recursively): [edit, insert, delete, consult].
+    void AplicarPermisosControles(QWidget* pContainer, const QStringList& pPermisos);
+    void AsignarServidorComponentes();
+    void MostrarMotorBD(const QString& pStMotor, const QString& pStBase, const QString& pStServidor);
+    void AsignarFormatoFecha(const QString& pStFormato);
+    void AbrirConsultaInicial();
+    void CargarIdioma();
+    void ActualizarIconoNotas();
+    // Table view (grid) or form view (detail panel).
+    bool VistaTabla() const { return FVistaTabla; }
+    // The resting text of the hint panel PD.
+    static QString TextoReposoHint();
+
+    static void HallarVariyValor(QString& pCadena, bool& pBoCade, QString& pStVari, QString& pStValo) {
+        ::HallarVariyValor(pCadena, pBoCade, pStVari, pStValo);
+    }
+
+    void CambiarAltura(int Alto);
+    void CambiarTamano(int Alto, int Ancho);
+
+    // What ends the application after a refused login; by default the form closes and frees
+    // itself (the host sees its window go). Hosts and tests may replace it.
+    using TTerminarEvent = std::function<void(TfrmFormaMaestro* form)>;
+    static TTerminarEvent& OnTerminarAplicacion();
+
+    // Data modules whose texts the company switch translates and whose query-by-example buttons
+    // take the session's date format (the general library's is always included).
+    static void RegistrarModuloDatos(QObject* dataModule);
+    static QList<QObject*> ModulosDatos();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The text of every status panel coloured for a company other than the user's own.
+    void ColorearPaneles(bool otraEmpresa);
+    void TerminarAplicacion();
+    // Writes the grid's colours to the settings (at close, when the user says so).
+    virtual void GuardarColoresGrilla();
+
+private:
+    void CrearComponentes();
+    void CrearMenus();
+    void ConectarHandlers();
+    void AplicarVista(bool tabla);
+    void DeshabilitarDatos();
+    // Runs `ProgramLogin` and answers its out array; raises on refusal.
+    VariantList IniciarSesionServidor();
+    void LlenarEmpresas(const QString& codigos, const QString& nombres);
+    void RecargarVariablesBrenf();
+    void FiltroInicial(TDataSet* ds);
+
+    bool FMostrada = false;
+    bool FSesionIniciada = false;
+    bool FEventosConectados = false;
+    bool FSinEmpresas = false;
+    bool FAperturaBloqueada = false;
+    bool FSesionAbierta = false; // the server accepted the login
+    bool FTerminado = false;
+    bool FVistaTabla = false;
+    bool gBoTraza = false;
+    std::unique_ptr<TWriteCountingAppServer> FServidor;
+    std::unique_ptr<TQListComponents> FListComponentsPropia;
+    bool FCreoListComponents = false;
+    std::unique_ptr<TListaPistasAuditoria> gDatasetLogList;
+
+    // Handlers found on the master dataset and on the report components when the session
+    // started; kept per form and called after the form's own step.
+    QPointer<TDataSet> FMaestroConectado;
+    TDataSetNotifyEvent FAfterOpen, FBeforeDelete, FBeforeEdit, FBeforeInsert;
+    QHash<QObject*, TNotifyEvent> FClickReportes;
+};

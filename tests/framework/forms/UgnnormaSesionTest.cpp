@@ -1,0 +1,541 @@
+#include "framework/forms/Ugnnorma.h"
+
+#include "framework/data/USClientDataSet.h"
+#include "framework/data/USDCOMConnection.h"
+#include "framework/data/USDataSource.h"
+#include "platform/core/Library.h"
+#include "platform/core/SysUtils.h"
+#include "server/db/DbUtil.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ServerFixture.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// The master form against the real server and its demo data: login, rights, the handlers in
+// front of the master dataset, the company switch and the initial filter. The master dataset of
+// the test form is the cost centres of a company (GN_CCOST, alias C).
+
+namespace {
+
+const QString kProgram = QStringLiteral("QNmEncar");
+
+// A module form as a descendant builds it: its master dataset with the handlers of its data
+// module, named before the inherited session start runs.
+class TFrmPrueba : public TfrmFormaMaestro {
+public:
+    explicit TFrmPrueba(const QString& commandText = QStringLiteral(
+                            "SELECT C.COD_EMPR, C.COD_CCOS, C.NOM_CCOS, C.ACT_USUA, C.ACT_HORA, "
+                            "C.ACT_ESTA FROM GN_CCOST C ORDER BY C.COD_CCOS"))
+        : TfrmFormaMaestro(nullptr, QStringLiteral("FrmPrueba")) {
+        NotasTervix->TituloForma = QStringLiteral("Centros de Costo");
+        Qry = new SClientDataSet(this);
+        Qry->setObjectName(QStringLiteral("QryGnCcost"));
+        Qry->SetProviderName(QStringLiteral("DtsPTemporal"));
+        Qry->SetSMainTable(QStringLiteral("GN_CCOST"));
+        Qry->SetCommandText(commandText);
+        NewField<TSmallintField>(Qry, QStringLiteral("COD_EMPR"));
+        NewField<TSmallintField>(Qry, QStringLiteral("COD_CCOS"));
+        NewField<TStringField>(Qry, QStringLiteral("NOM_CCOS"), 90);
+        for (const char* f : {"ACT_USUA", "ACT_HORA", "ACT_ESTA"}) {
+            TField* field =
+                f == QLatin1String("ACT_HORA")
+                    ? static_cast<TField*>(NewField<TDateTimeField>(Qry, QString::fromLatin1(f)))
+                    : static_cast<TField*>(NewField<TStringField>(Qry, QString::fromLatin1(f), 8));
+            field->SetVisible(false);
+        }
+        // The data module's own handlers.
+        Qry->BeforeEdit = [this](TDataSet*) { Log << QStringLiteral("BeforeEdit"); };
+        Qry->BeforeInsert = [this](TDataSet*) { Log << QStringLiteral("BeforeInsert"); };
+        Qry->BeforeDelete = [this](TDataSet*) {
+            Log << QStringLiteral("BeforeDelete");
+            Abort(); // the rows stay: the test looks only at the order
+        };
+        DBGFrm->GridModel()->AddColumn(QStringLiteral("COD_CCOS"));
+        DBGFrm->GridModel()->AddColumn(QStringLiteral("NOM_CCOS"));
+    }
+
+    void FormCreate(QObject* Sender) override {
+        Sesion().gStNombProg = kProgram;
+        Qry->SetRemoteServer(Servidor());
+        dtsFrm->SetDataSet(Qry);
+        DBQbe1->SetDataset(Qry);
+        TfrmFormaMaestro::FormCreate(Sender);
+    }
+
+    void cmbEmpresaChange(QObject* Sender) override {
+        TfrmFormaMaestro::cmbEmpresaChange(Sender);
+        Log << QStringLiteral("cmbEmpresaChange");
+    }
+
+    SClientDataSet* Qry = nullptr;
+    QStringList Log;
+};
+
+class UgnnormaSesion : public ::testing::TestWithParam<TTestDb> {
+protected:
+    void SetUp() override {
+        if (GetParam() == TTestDb::Postgres && !ServerFixture::PostgresConfigured())
+            GTEST_SKIP() << "ZEL_TEST_PG is not set";
+        FServer = std::make_unique<ServerFixture>(GetParam());
+        FPrevTerminar = TfrmFormaMaestro::OnTerminarAplicacion();
+        TfrmFormaMaestro::OnTerminarAplicacion() = [this](TfrmFormaMaestro*) { ++Terminaciones; };
+        Args(QStringLiteral("DEMO"), QStringLiteral("demo"), QStringLiteral("1CSSSSSSSSS"));
+    }
+
+    void TearDown() override {
+        Form.reset();
+        FServer.reset();
+        if (FPrevTerminar)
+            TfrmFormaMaestro::OnTerminarAplicacion() = FPrevTerminar;
+        ClearSessionArgs();
+        Application().Tag = 0;
+        Application().OnException = nullptr;
+        Application().OnHint = nullptr;
+        Application().OnModalBegin = nullptr;
+        Application().OnModalEnd = nullptr;
+        FormatSettings() = TFormatSettings();
+    }
+
+    void Args(const QString& user, const QString& password, const QString& type, const QString& filter = {}) {
+        TSessionArgs& a = SessionArgs();
+        a = TSessionArgs{};
+        a.gStTipoConexion = QStringLiteral("DCOM");
+        a.gStServidor = QStringLiteral("127.0.0.1:%1").arg(FServer->Port());
+        a.gStArgCodiUsua = user;
+        a.gStArgPassWord = password;
+        a.gStArgTipoUsua = type;
+        a.gStFiltro = filter;
+        a.gStCliVersion = QStringLiteral("1.0");
+        a.gStCliDate = QStringLiteral("15/03/2024");
+        a.gStServerGUID = QStringLiteral("{45A118D2-AAB9-4867-B9E3-5F29926A8275}");
+        a.gStServerName = QStringLiteral("QNmEncar.QNmEncarDmr");
+        a.gStServerGUIDNet = QStringLiteral("{352BF8CF-5981-4E2C-9BAD-4CCAC93E56E8}");
+        a.gStServerNameNet = QStringLiteral("QNmEncarBD.QNmEncar");
+        a.gStPublicKeyToken = QStringLiteral("3f2a9c41d07b6e58");
+    }
+
+    // Rights of `user` for the program, as the server keeps them per program.
+    void Derechos(const QString& user, const QString& rights) {
+        auto db = FServer->OpenDb();
+        Db::Exec(*db, QStringLiteral("DELETE FROM GN_UPROG WHERE COD_USUA = :U"),
+                 {{QStringLiteral("U"), user}});
+        Db::Exec(*db,
+                 QStringLiteral(
+                     "INSERT INTO GN_UPROG (COD_USUA, COD_PROG, PER_USUA, ACT_USUA, ACT_HORA, ACT_ESTA) "
+                     "VALUES (:U, :P, :R, 'TEST', :H, 'A')"),
+                 {{QStringLiteral("U"), user},
+                  {QStringLiteral("P"), kProgram},
+                  {QStringLiteral("R"), rights},
+                  {QStringLiteral("H"), TDateTime::FromQDateTime(QDateTime::currentDateTime())}});
+    }
+
+    qint64 Ingresos(const QString& user) {
+        auto db = FServer->OpenDb();
+        return Db::Scalar(*db, QStringLiteral("SELECT COUNT(*) FROM GN_INGRE WHERE COD_USUA = :U"),
+                          {{QStringLiteral("U"), user}})
+            .AsInt64();
+    }
+
+    TFrmPrueba& Start(std::unique_ptr<TFrmPrueba> form = {}) {
+        Form = form ? std::move(form) : std::make_unique<TFrmPrueba>();
+        Form->Created();
+        Form->FormCreate(Form.get());
+        return *Form;
+    }
+
+    std::unique_ptr<ServerFixture> FServer;
+    InstalledScriptedDialogs Dialogos;
+    std::unique_ptr<TFrmPrueba> Form;
+    int Terminaciones = 0;
+
+private:
+    TfrmFormaMaestro::TTerminarEvent FPrevTerminar;
+};
+
+TEST_P(UgnnormaSesion, LoginRefusedWithTheServersText) {
+    Args(QStringLiteral("DEMO"), QStringLiteral("equivocada"), QStringLiteral("1CSSSSSSSSS"));
+    try {
+        Start();
+        FAIL() << "a refused login must raise";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Error al iniciar sesión: Usuario o contraseña incorrectos."));
+    }
+    EXPECT_FALSE(Form->Qry->Active());
+    EXPECT_EQ(Dialogos.Count(), 0);
+}
+
+TEST_P(UgnnormaSesion, NoUserEndsTheStartBeforeTheServer) {
+    Args(QString(), QStringLiteral("demo"), QStringLiteral("1CSSSSSSSSS"));
+    Start();
+    ASSERT_EQ(Dialogos.Count(), 1);
+    EXPECT_EQ(Dialogos.Last().text, QStringLiteral("Tervix\rNo Existe Usuario de Conexión a Tervix!!"));
+    EXPECT_EQ(Dialogos.Last().type, TMsgDlgType::mtError);
+    EXPECT_EQ(Terminaciones, 1);
+    EXPECT_TRUE(Form->Terminado());
+    EXPECT_FALSE(Form->DCOMCnction->Connected());
+}
+
+TEST_P(UgnnormaSesion, RefusalFlagShowsTheTextAndEnds) {
+    auto db = FServer->OpenDb();
+    Db::Exec(*db, QStringLiteral("UPDATE GN_USUAR SET EST_USUA = 'I' WHERE COD_USUA = 'DIGITA'"));
+    Args(QStringLiteral("DIGITA"), QStringLiteral("digita"), QStringLiteral("1DSSSSSSSSS"));
+    Start();
+    ASSERT_EQ(Dialogos.Count(), 1);
+    EXPECT_EQ(Dialogos.Last().kind, ScriptedDialogs::Kind::MessageBox);
+    EXPECT_EQ(Dialogos.Last().text,
+              QStringLiteral("Tervix\rEl usuario DIGITA está inactivo. Comuníquese con el "
+                             "administrador del sistema."));
+    EXPECT_EQ(Dialogos.Last().caption, QStringLiteral("Centros de Costo"));
+    EXPECT_EQ(Dialogos.Last().flags & 0xF0u, unsigned(MB_ICONERROR));
+    EXPECT_EQ(Terminaciones, 1);
+    EXPECT_FALSE(Form->Qry->Active());
+}
+
+TEST_P(UgnnormaSesion, UserWithoutCompaniesSeesNoRows) {
+    auto db = FServer->OpenDb();
+    Db::Exec(*db, QStringLiteral("DELETE FROM GN_UEMPR WHERE COD_USUA = 'DEMO'"));
+    TFrmPrueba& f = Start();
+    ASSERT_EQ(Dialogos.Count(), 1);
+    EXPECT_EQ(Dialogos.Last().text,
+              QStringLiteral("El Usuario \"DEMO\" no tiene permisos para la(s) empresa(s) del sistema."));
+    EXPECT_EQ(Dialogos.Last().caption, QStringLiteral("Centros de Costo")); // the application title
+    EXPECT_EQ(Terminaciones, 0);                                            // the form stays open
+    EXPECT_TRUE(f.SinEmpresas());
+    EXPECT_FALSE(f.DBQbe1->isEnabled());
+    // Nothing can open the master dataset: it would show every company's rows.
+    EXPECT_THROW(f.Qry->Open(), EAbort);
+    EXPECT_FALSE(f.Qry->Active());
+    EXPECT_EQ(f.cmbEmpresa->count(), 0);
+}
+
+TEST_P(UgnnormaSesion, SessionStartsOnceAndTheChainNeverCallsItself) {
+    auto form = std::make_unique<TFrmPrueba>();
+    TFrmPrueba& f = *form;
+    Form = std::move(form);
+    f.show();
+    f.hide();
+    f.show();
+    f.FormCreate(&f);
+    f.ConectarEventosMaestro();
+    EXPECT_EQ(Ingresos(QStringLiteral("DEMO")), 1);
+    EXPECT_EQ(f.Log.count(QStringLiteral("cmbEmpresaChange")), 1);
+    ASSERT_TRUE(f.Qry->Active());
+    f.Qry->Close();
+    f.Qry->SetCommandText(f.DBQbe1->SQLOrig());
+    f.Qry->Open();
+    ASSERT_FALSE(f.Qry->IsEmpty());
+    f.Log.clear();
+    f.Qry->Edit();
+    EXPECT_EQ(f.Log, QStringList{QStringLiteral("BeforeEdit")});
+    f.Qry->Cancel();
+
+    // The close records the exit of the session.
+    f.close();
+    auto db = FServer->OpenDb();
+    EXPECT_FALSE(
+        Db::Scalar(*db, QStringLiteral("SELECT FEC_SALI FROM GN_INGRE WHERE COD_USUA = 'DEMO'")).IsNull());
+}
+
+TEST_P(UgnnormaSesion, OtherConnectionKindNamesTheServerThroughSetAppserver) {
+    Args(QStringLiteral("DEMO"), QStringLiteral("demo"), QStringLiteral("1CSSSSSSSSS"));
+    SessionArgs().gStTipoConexion = QStringLiteral("NET");
+    TDCOMConnection::SetAddressSetting(QStringLiteral("NET"),
+                                       QStringLiteral("127.0.0.1:%1").arg(FServer->Port()));
+    TFrmPrueba& f = Start();
+    TDCOMConnection::SetAddressSetting(QStringLiteral("NET"), QString());
+    EXPECT_TRUE(f.DCOMCnction->ComputerName().isEmpty());
+    EXPECT_EQ(f.DCOMCnction->ServerNameNet(), QStringLiteral("QNmEncarBD.QNmEncar"));
+    EXPECT_EQ(f.DCOMCnction->PublicKeyToken(), QStringLiteral("3f2a9c41d07b6e58"));
+    EXPECT_TRUE(f.InfoBde->Caption().endsWith(QStringLiteral("     Protocolo: NET")));
+    auto db = FServer->OpenDb();
+    EXPECT_EQ(
+        Db::Scalar(*db, QStringLiteral("SELECT TIP_CONE FROM GN_INGRE WHERE COD_USUA = 'DEMO'")).AsString(),
+        QStringLiteral("NET"));
+}
+
+TEST_P(UgnnormaSesion, RightsOfTheUserTypes) {
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* password;
+        const char* type;
+        const char* programRights; // rights kept for the program ("" for the user's own)
+        bool edit, insert, del, navigate, print, readOnly;
+        bool grupoActReg, grupoActGen, grupoBorReg, grupoBorGen;
+        bool auditor;
+    };
+    const Case cases[] = {
+        {"C with nine flags", "DEMO", "demo", "1CSSSSSSSSS", "SNSSSNSNS", true, false, true, true, true,
+         false, false, true, false, true, false},
+        {"C with five flags: no right", "DEMO", "demo", "1CSSSSSSSSS", "SSSSS", false, false, false, false,
+         false, true, false, false, false, false, false},
+        {"D with group flags S,N,S,N", "DIGITA", "digita", "1DSSSSSSSSS", "", true, true, true, true, true,
+         false, true, false, true, false, false},
+        {"A: consult and print, no change", "AUDITOR", "auditor", "1ASSSSSSSSS", "", false, false, false,
+         true, true, true, false, false, false, false, true},
+        {"consult N disables printing", "DEMO", "demo", "1CSSSSSSSSS", "SSSNSSSSS", false, true, true, false,
+         false, false, true, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (*c.programRights)
+            Derechos(QString::fromLatin1(c.user), QString::fromLatin1(c.programRights));
+        Args(QString::fromLatin1(c.user), QString::fromLatin1(c.password), QString::fromLatin1(c.type));
+        TFrmPrueba& f = Start();
+        TDBNavigator* nav = f.QNvgdrFrm;
+        EXPECT_EQ(nav->ButtonVisible(nbEdit), c.edit);
+        EXPECT_EQ(nav->ButtonVisible(nbInsert), c.insert);
+        EXPECT_EQ(nav->ButtonVisible(nbDelete), c.del);
+        EXPECT_EQ(nav->ButtonVisible(nbNext), c.navigate);
+        EXPECT_EQ(f.DBQbe1->isEnabled(), c.navigate);
+        EXPECT_EQ(f.spbReporte->isEnabled(), c.print);
+        EXPECT_EQ(f.SpExportaExcel->isEnabled(), c.print);
+        EXPECT_EQ(f.Imprimir1->isEnabled(), c.print);
+        EXPECT_EQ(nav->ButtonVisible(nbPost), !c.readOnly);
+        EXPECT_EQ(f.Qry->ReadOnly(), c.readOnly);
+        EXPECT_EQ(f.LogRegistro2->isVisible(), c.grupoActReg);
+        EXPECT_EQ(f.LogGeneral2->isVisible(), c.grupoActGen);
+        EXPECT_EQ(f.LogRegistro1->isVisible(), c.grupoBorReg);
+        EXPECT_EQ(f.LogGeneral1->isVisible(), c.grupoBorGen);
+        EXPECT_EQ(f.ActualizacionenGrupo1->isVisible(), c.grupoActReg || c.grupoActGen);
+        EXPECT_EQ(f.BorradoenGrupo1->isVisible(), c.grupoBorReg || c.grupoBorGen);
+        EXPECT_EQ(Sesion().gBoAuditor, c.auditor);
+        EXPECT_EQ(Sesion().gStPermImprimir, c.print ? QStringLiteral("S") : QStringLiteral("N"));
+        // The data module's BeforeEdit runs only after the right allowed the edit.
+        f.Qry->Close();
+        f.Qry->SetCommandText(f.DBQbe1->SQLOrig());
+        f.Qry->Open();
+        EXPECT_EQ(f.dtsFrm->AutoEdit(), c.edit);
+        f.Log.clear();
+        if (c.edit) {
+            f.Qry->Edit();
+            EXPECT_EQ(f.Log, QStringList{QStringLiteral("BeforeEdit")});
+            f.Qry->Cancel();
+        } else {
+            EXPECT_THROW(f.Qry->Edit(), Exception);
+            EXPECT_EQ(f.Qry->State(), dsBrowse);
+            EXPECT_TRUE(f.Log.isEmpty());
+        }
+        if (c.auditor) {
+            QStringList columns;
+            for (const TColumn& col : f.DBGFrm->GridModel()->Columns())
+                columns << col.FieldName.toUpper();
+            EXPECT_TRUE(columns.contains(QStringLiteral("ACT_USUA")));
+            EXPECT_TRUE(columns.contains(QStringLiteral("ACT_HORA")));
+            EXPECT_TRUE(columns.contains(QStringLiteral("ACT_ESTA")));
+        }
+        Form.reset();
+        ClearSessionArgs();
+    }
+}
+
+TEST_P(UgnnormaSesion, DeleteAsksFirstAndNoLeavesTheRecord) {
+    TFrmPrueba& f = Start();
+    f.Qry->Close();
+    f.Qry->SetCommandText(f.DBQbe1->SQLOrig());
+    f.Qry->Open();
+    const int before = f.Qry->RecordCount();
+    ASSERT_GT(before, 0);
+    Dialogos.QueueMessageAnswer(IDNO);
+    f.Log.clear();
+    EXPECT_THROW(f.Qry->Delete(), EAbort); // the silent abort: nothing is shown
+    EXPECT_EQ(f.Qry->RecordCount(), before);
+    EXPECT_TRUE(f.Log.isEmpty());
+    ASSERT_EQ(Dialogos.Count(), 1);
+    EXPECT_EQ(Dialogos.Last().text, QStringLiteral("Eliminar Registro ?"));
+    EXPECT_EQ(Dialogos.Last().caption, Application().Title());
+    EXPECT_EQ(Dialogos.Last().flags, unsigned(MB_YESNO | MB_ICONQUESTION));
+
+    // Yes: the data module's handler runs after the question.
+    Dialogos.QueueMessageAnswer(IDYES);
+    EXPECT_THROW(f.Qry->Delete(), EAbort);
+    EXPECT_EQ(f.Log, QStringList{QStringLiteral("BeforeDelete")});
+    EXPECT_EQ(f.Qry->RecordCount(), before);
+
+    // Without the delete right there is no question at all.
+    Sesion().gStPermBorrar = QStringLiteral("N");
+    Dialogos.ClearHistory();
+    f.Log.clear();
+    EXPECT_THROW(f.Qry->Delete(), EAbort);
+    EXPECT_EQ(Dialogos.Count(), 0);
+    EXPECT_TRUE(f.Log.isEmpty());
+}
+
+TEST_P(UgnnormaSesion, CompanyZeroHidesInsertAndRefusesIt) {
+    // Company 0 stands for every company of the system.
+    auto db = FServer->OpenDb();
+    const TDateTime now = TDateTime::FromQDateTime(QDateTime::currentDateTime());
+    Db::Exec(
+        *db,
+        QStringLiteral(
+            "INSERT INTO GN_EMPRE (COD_EMPR, INI_EMPR, NOM_EMPR, NIT_EMPR, PAI_EMPR, COD_LANG, ACT_USUA, "
+            "ACT_HORA, ACT_ESTA) VALUES (0, 'TODAS', 'TODAS LAS EMPRESAS', 0, 1, 0, 'TEST', :H, 'A')"),
+        {{QStringLiteral("H"), now}});
+    Db::Exec(*db,
+             QStringLiteral(
+                 "INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR, ACT_USUA, ACT_HORA, ACT_ESTA) VALUES ('DEMO', 0, "
+                 "'TEST', :H, 'A')"),
+             {{QStringLiteral("H"), now}});
+    TFrmPrueba& f = Start();
+    ASSERT_EQ(f.cmbEmpresa->Codigos(), (QStringList{"0", "1", "2"}));
+    EXPECT_EQ(f.cmbEmpresa->CodigoActual(), QStringLiteral("1"));
+    EXPECT_EQ(Application().Tag, 1);
+    EXPECT_TRUE(f.QNvgdrFrm->ButtonVisible(nbInsert));
+    EXPECT_EQ(f.CdsGnEmpre->FieldByName(QStringLiteral("NOM_EMPR"))->AsString().trimmed(),
+              QStringLiteral("COMPAÑIA DE DEMOSTRACION UNO S.A."));
+
+    auto pick = [&](const QString& code) {
+        f.cmbEmpresa->SetItemIndex(int(f.cmbEmpresa->Codigos().indexOf(code)));
+        f.cmbEmpresa->OnChange(f.cmbEmpresa);
+    };
+    pick(QStringLiteral("0"));
+    EXPECT_EQ(Application().Tag, 0);
+    EXPECT_FALSE(f.QNvgdrFrm->ButtonVisible(nbInsert));
+    EXPECT_TRUE(f.Qry->Active());
+    EXPECT_TRUE(f.Qry->IsEmpty());
+    EXPECT_TRUE(f.Qry->CommandText().contains(QStringLiteral("1=0")));
+    EXPECT_FALSE(f.Qry->CommandText().contains(QStringLiteral("COD_EMPR =")));
+    f.Log.clear();
+    EXPECT_THROW(f.Qry->Append(), EAbort);
+    EXPECT_EQ(f.Qry->State(), dsBrowse);
+    EXPECT_EQ(f.Qry->ChangeCount(), 0);
+    EXPECT_TRUE(f.Log.isEmpty()); // the data module never saw an insert
+
+    pick(QStringLiteral("2"));
+    EXPECT_EQ(Application().Tag, 2);
+    EXPECT_TRUE(f.QNvgdrFrm->ButtonVisible(nbInsert));
+    EXPECT_EQ(Sesion().gStPrefTipoUsua, QStringLiteral("2"));
+    EXPECT_TRUE(f.Qry->CommandText().contains(QStringLiteral("C.COD_EMPR = 2")));
+    EXPECT_EQ(f.Panel4->Color(), QApplication::palette().color(QPalette::ToolTipBase)); // not the user's own
+    f.Log.clear();
+    f.Qry->Append();
+    EXPECT_EQ(f.Log, QStringList{QStringLiteral("BeforeInsert")});
+    f.Qry->Cancel();
+
+    pick(QStringLiteral("1"));
+    EXPECT_EQ(f.Panel4->Color(), QApplication::palette().color(QPalette::Button));
+}
+
+TEST_P(UgnnormaSesion, InitialFilterWithAliasFindsTheRow) {
+    Args(QStringLiteral("DEMO"), QStringLiteral("demo"), QStringLiteral("1CSSSSSSSSS"),
+         QStringLiteral("AND UPPER(NOM_CCOS) = 'operaciones' AND COD_CCOS = 200"));
+    TFrmPrueba& f = Start();
+    EXPECT_TRUE(f.Qry->CommandText().contains(
+        QStringLiteral("WHERE C.COD_EMPR = :PSM_FILTRO_EMPR AND UPPER(C.NOM_CCOS) = :P_FILTRO_1 AND "
+                       "C.COD_CCOS = :P_FILTRO_2 ORDER "
+                       "BY C.COD_CCOS")))
+        << qPrintable(f.Qry->CommandText());
+    ASSERT_EQ(f.Qry->RecordCount(), 1);
+    EXPECT_EQ(f.Qry->FieldByName(QStringLiteral("COD_CCOS"))->AsInteger(), 200);
+    EXPECT_EQ(f.Qry->FieldByName(QStringLiteral("COD_EMPR"))->AsInteger(), 1);
+    EXPECT_FALSE(Sesion().gBoFiltroCampo);
+}
+
+TEST_P(UgnnormaSesion, InitialFilterWithoutRowsAppendsTheFilteredValues) {
+    Args(QStringLiteral("DEMO"), QStringLiteral("demo"), QStringLiteral("1CSSSSSSSSS"),
+         QStringLiteral("AND COD_CCOS = 5 AND NOM_CCOS = 'Nuevo Centro'"));
+    TFrmPrueba& f = Start();
+    EXPECT_EQ(f.Qry->State(), dsInsert);
+    EXPECT_EQ(f.Qry->FieldByName(QStringLiteral("COD_CCOS"))->AsInteger(), 5);
+    EXPECT_EQ(f.Qry->FieldByName(QStringLiteral("NOM_CCOS"))->AsString(), QStringLiteral("Nuevo Centro"));
+    EXPECT_EQ(f.Log, (QStringList{QStringLiteral("cmbEmpresaChange"), QStringLiteral("BeforeInsert")}));
+    f.Qry->Cancel();
+}
+
+TEST_P(UgnnormaSesion, InitialFilterValueIsBoundNeverPasted) {
+    Args(QStringLiteral("DEMO"), QStringLiteral("demo"), QStringLiteral("1CSSSSSSSSS"),
+         QStringLiteral("AND COD_CCOS = 1 OR 1=1"));
+    try {
+        Start();
+        FAIL() << "a value that is no number of the field must be refused";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(
+            e.Message(),
+            QStringLiteral("El valor \"1 OR 1=1\" del filtro inicial no es válido para el campo COD_CCOS."));
+    }
+    EXPECT_FALSE(Form->Qry->Active());
+    EXPECT_FALSE(Sesion().gBoFiltroCampo);
+}
+
+TEST_P(UgnnormaSesion, UncaughtExceptionsReachTheErrorLibraryWithTheirKind) {
+    if (FindLibraryFile(QStringLiteral("ZelError.dll")).isEmpty())
+        GTEST_SKIP() << "libZelError.so is not built";
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("errores.log"));
+    qputenv("ZEL_ERROR_LOG", log.toLocal8Bit());
+    TFrmPrueba& f = Start();
+    Application().HandleException(EConvertError(QStringLiteral("'x' no es un número")));
+    Application().HandleException(EAbort()); // silent: never shown
+    f.AppException(nullptr);
+    struct Case {
+        std::unique_ptr<Exception> e;
+        char kind;
+    };
+    std::vector<Case> cases;
+    cases.push_back({std::make_unique<EDatabaseError>(QStringLiteral("tabla bloqueada")), 'D'});
+    cases.push_back({std::make_unique<EReconcileError>(QStringLiteral("registro cambiado")), 'D'});
+    cases.push_back({std::make_unique<EOutOfResources>(QStringLiteral("sin ventanas")), 'R'});
+    cases.push_back({std::make_unique<TervixException>(QStringLiteral("otra cosa")), 'X'});
+    for (const Case& c : cases)
+        f.AppException(c.e.get());
+    EXPECT_THROW(f.AppException(std::make_unique<EOutOfMemory>(QStringLiteral("memoria")).get()),
+                 EOutOfMemory);
+    qunsetenv("ZEL_ERROR_LOG");
+
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[0], QStringLiteral("C\t0\tCentros de Costo\t'x' no es un número"));
+    EXPECT_EQ(lines[1], QStringLiteral("G\t0\tCentros de Costo\t"));
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(lines[int(i) + 2].left(1), QString(QLatin1Char(cases[i].kind))) << i;
+}
+
+TEST(UgnnormaForma, ViewsHintsAndModalWindows) {
+    TfrmFormaMaestro f;
+    f.Created();
+    // Table view: the grid alone; form view: the detail panel alone.
+    f.SpeedButton1Click(nullptr);
+    EXPECT_TRUE(f.VistaTabla());
+    EXPECT_TRUE(f.ScBFrm->isHidden());
+    EXPECT_FALSE(f.DBGFrm->isHidden());
+    f.DBGFrmDblClick(nullptr);
+    EXPECT_FALSE(f.VistaTabla());
+    EXPECT_TRUE(f.DBGFrm->isHidden());
+    EXPECT_FALSE(f.ScBFrm->isHidden());
+    f.Tabla1Click(nullptr);
+    EXPECT_TRUE(f.ScBFrm->isHidden());
+
+    f.ObjectMouseEnter(f.SpExportaExcel);
+    EXPECT_EQ(f.PD->Caption(), QStringLiteral("Exportar a Excel"));
+    f.ObjectMouseLeave(f.SpExportaExcel);
+    EXPECT_EQ(f.PD->Caption(), TfrmFormaMaestro::TextoReposoHint());
+
+    {
+        TModalScope modal;
+        EXPECT_FALSE(f.DBGFrm->isEnabled());
+        EXPECT_FALSE(f.Panel2->isEnabled());
+        EXPECT_TRUE(f.isEnabled()); // the modal window lives inside the form
+    }
+    EXPECT_TRUE(f.DBGFrm->isEnabled());
+    EXPECT_TRUE(f.Panel2->isEnabled());
+
+    // The run-time components and "&Parámetros" before the "?" menu.
+    ASSERT_NE(f.ListComponents(), nullptr);
+    for (const char* name : {"mnuparametros", "MnuIGnBrenf", "MnuParametrosDependInfo", "QLngDefiTervix"})
+        EXPECT_NE(f.ListComponents()->ItemByName(QString::fromLatin1(name)), nullptr) << name;
+    const int help = f.MMnFrm->IndexOf(f.Interrogacion1);
+    EXPECT_EQ(f.MMnFrm->Items(help - 1)->objectName(), QStringLiteral("MnuParametros"));
+    Application().OnModalBegin = nullptr;
+    Application().OnModalEnd = nullptr;
+}
+
+ZEL_SERVER_DB_TESTS(UgnnormaSesion);
+
+} // namespace
