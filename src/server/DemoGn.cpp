@@ -112,6 +112,7 @@ void InsertGnDemoData(TDemoContext& ctx) {
                                                     {QStringLiteral("NOM_EMPR"), QString::fromUtf8(name)},
                                                     {QStringLiteral("NIT_EMPR"), nit},
                                                     {QStringLiteral("PAI_EMPR"), 1},
+                                                    {QStringLiteral("COD_MONE"), 1},
                                                     {QStringLiteral("COD_LANG"), 0},
                                                     {QStringLiteral("EMP_DEFA"), QString::fromLatin1(def)},
                                                     {QStringLiteral("COD_BRFL"), code},

@@ -18,7 +18,7 @@ void RegisterGnProviders(TProviderCatalog& c) {
     add("DtsPTemporal", "", true, "");
     add("DtsPExpExcel", "", true, "");
     add("DtsGnEmpre",
-        "SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE WHERE COD_EMPR = "
+        "SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR, COD_MONE FROM GN_EMPRE WHERE COD_EMPR = "
         ":PSM_COD_EMPR",
         true, "GN_EMPRE", true);
     add("DtsPGnUempr", "select * from gn_uempr where cod_usua = :P_COD_USUA", false, "GN_UEMPR", true);

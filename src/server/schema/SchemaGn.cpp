@@ -32,6 +32,7 @@ void RegisterGnTables(TSchema& s) {
         .Blob(QStringLiteral("BMP_REPO"))
         .Flt(QStringLiteral("NIT_EMPR"))
         .Small(QStringLiteral("PAI_EMPR"))
+        .Small(QStringLiteral("COD_MONE")) // the company's currency (GN_MONED)
         .Small(QStringLiteral("COD_LANG"))
         .Chr(QStringLiteral("EMP_DEFA"), 1)
         .Small(QStringLiteral("COD_BRFL"))
