@@ -1,6 +1,9 @@
 #include "module/ModuleForms.h"
 
+#include "framework/forms/UGnLibre.h"
+#include "framework/forms/Ugnnorma.h"
 #include "module/DNmEncar.h"
+#include "module/UNmEncar.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -12,17 +15,17 @@ std::vector<TCreationStep> ModuleCreationSteps() {
     // Each class takes its place here as it joins the module, e.g.
     //   {QStringLiteral("TDtmNmEncar"), [] { return new TDtmNmEncar(nullptr); }},
     return {
-        {QStringLiteral("TDtmGnLibre"), {}},
+        {QStringLiteral("TDtmGnLibre"), [] { return new TDtmGnLibre(nullptr); }},
         {QStringLiteral("TDtmGnArbol"), {}},
         {QStringLiteral("TDtmNmEncar"), [] { return new TDtmNmEncar(nullptr); }},
-        {QStringLiteral("TFrmNmEncar"), [] { return CreatePlaceholderMainForm(); }, true},
+        {QStringLiteral("TFrmNmEncar"), [] { return CreateForm<TFrmNmEncar>(nullptr, DtmNmEncar); }, true},
         {QStringLiteral("TFrmFunciones"), {}},
         {QStringLiteral("TCaptura"), {}},
     };
 }
 
 QWidget* CreateMasterForm(QWidget* owner) {
-    return CreatePlaceholderMasterForm(owner);
+    return CreateForm<TfrmFormaMaestro>(owner);
 }
 
 namespace {

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "platform/core/Strings.h"
+#include "platform/core/Variant.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DBControls.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QTreeWidget>
+
+#include <array>
+#include <memory>
+
+class TDCOMConnection;
+class TDataSet;
+class TDataSource;
+
+// Components of the assignment form that stand in for the suite's own controls until their units
+// join the framework: the lookup button, the date button, the organisation-level button, the
+// code combo box, the tree view of the organisation and the info labels. Each keeps the names and
+// properties the form and its rules set, so that the full component can take its place without
+// touching the form's layout.
+
+// The lookup button placed beside a field: an SQL text, the query columns it takes (Variables),
+// the fields of `DataSet` that receive them (Destino) and the values taken (Valores). A click runs
+// OnClick, where the form writes the text; the shared search dialog runs it.
+class TBotonLupa : public TSpeedButton {
+    Q_OBJECT
+public:
+    explicit TBotonLupa(QWidget* parent = nullptr, const QString& name = {});
+
+    TStringList* SQL() const { return FSQL.get(); }
+    QStringList Variables;
+    QStringList Destino;
+    VariantList Valores;
+    QString Titulo;
+    QStringList TitulosColumnas;
+    QString DataBaseName = QStringLiteral("DBTervix");
+    TDCOMConnection* Servidor = nullptr;
+    TDataSet* DataSet() const { return FDataSet.data(); }
+    void SetDataSet(TDataSet* dataSet) { FDataSet = dataSet; }
+
+private:
+    std::unique_ptr<TStringList> FSQL;
+    QPointer<TDataSet> FDataSet;
+};
+
+// The date button beside a date field: a calendar shown through the dialog service; the chosen
+// date is written into the field (the data source starts the edit as a key in the field would).
+class TBotonFecha : public TSpeedButton {
+    Q_OBJECT
+public:
+    explicit TBotonFecha(QWidget* parent = nullptr, const QString& name = {});
+
+    TDataSource* DataSource() const { return FDataSource.data(); }
+    void SetDataSource(TDataSource* source) { FDataSource = source; }
+    QString DataField;
+
+    void Click() override;
+
+private:
+    QPointer<TDataSource> FDataSource;
+};
+
+// The organisation-level button: the connection and provider of its selector, the company, tree
+// and module it opens for, and the eight record numbers it returned (the chosen unit's, then its
+// ancestors' on levels 1 to 7).
+class TBotonNivel : public TSpeedButton {
+    Q_OBJECT
+public:
+    explicit TBotonNivel(QWidget* parent = nullptr, const QString& name = {});
+
+    TDCOMConnection* Servidor = nullptr;
+    QString ProviderName;
+    std::array<qint32, 8> Resultado{};
+};
+
+// A combo box over a code field: Items shows the names, Codigos holds the code of each item line
+// for line; the field stores the code.
+class TDBCodigoCombo : public TDBComboBox {
+    Q_OBJECT
+public:
+    explicit TDBCodigoCombo(QWidget* parent = nullptr, const QString& name = {});
+
+    const QStringList& Codigos() const { return FCodigos; }
+    void SetCodigos(const QStringList& codigos);
+    // Items and codes together, the field's value shown again.
+    void SetOpciones(const QStringList& items, const QStringList& codigos);
+    // The code of the selected item ("" when none).
+    QString CodigoActual() const;
+
+protected:
+    void DataChange() override;
+    void UpdateData() override;
+
+private:
+    QStringList FCodigos;
+};
+
+// The tree view of an organisation tree. OnDblClick is the handler the form gives to the tree
+// loads; the node's level record number is kept in the item's user data.
+class TArbolNiveles : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TArbolNiveles(QWidget* parent = nullptr, const QString& name = {});
+
+    void Limpiar() { clear(); }
+    // The level record number of the focused node (0 without one).
+    qint32 RmtNivelEnfocado() const;
+
+    TNotifyEvent OnDblClick;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+// Turns captions of the form into links to related programs: each label gets the target of the
+// same position, but only when there are exactly as many targets as labels; key lines say which
+// fields of the target program the record's fields select.
+class TEnlacesInfo : public QObject {
+    Q_OBJECT
+public:
+    explicit TEnlacesInfo(QObject* owner = nullptr, const QString& name = {});
+
+    struct TEnlace {
+        QPointer<TLabel> ObjetoLabel;
+        QString Path;
+    };
+
+    // Removes the links it holds and links `labels` to `targets` (an array) position by position,
+    // when the array's high bound is the last index of `labels`.
+    void AsignarEventosMouseDown(const QList<TLabel*>& labels, const Variant& targets);
+    // Keys of a label: target fields and record fields, both separated by ";", paired by position.
+    void CrearLlavesInformacion(const QString& pStringCampos, const QString& pStringLlaves, TLabel* PLblInfo);
+
+    const QList<TEnlace>& Enlaces() const { return FEnlaces; }
+    // The first key line of a label ("target,record;" pairs), empty when it has none.
+    QString LlavesDe(const TLabel* label) const;
+
+private:
+    void Desenganchar();
+
+    QList<TEnlace> FEnlaces;
+    QList<QPair<QPointer<TLabel>, QString>> FLlaves;
+};

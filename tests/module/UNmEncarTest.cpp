@@ -1,0 +1,451 @@
+// The assignment form as the load export makes it, against the real server with the demo data:
+// creation, the session start and the company change with everything that depends on the company.
+
+#include "module/UNmEncar.h"
+
+#include "framework/data/USClientDataSet.h"
+#include "framework/data/USDataSource.h"
+#include "framework/forms/UGnLibre.h"
+#include "module/DNmEncar.h"
+#include "module/ModuleForms.h"
+#include "module/ModuleLoad.h"
+#include "platform/core/IniFiles.h"
+#include "platform/core/SysUtils.h"
+#include "server/db/DbUtil.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ServerFixture.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FrmNmEncarTest : public ServerDbTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FVersion.isValid());
+        qputenv("ZEL_VERSION_DIR", FVersion.path().toLocal8Bit());
+        ServerDbTest::SetUp();
+    }
+
+    void TearDown() override {
+        UnloadModule();
+        qunsetenv("ZEL_VERSION_DIR");
+        FormatSettings().CurrencyString = QStringLiteral("$");
+        ServerDbTest::TearDown();
+    }
+
+    void EscribirNitFijo(const QString& nit) {
+        TIniFile ini(QDir(FVersion.path()).filePath(QStringLiteral("nomina.ini")));
+        ini.WriteString(QStringLiteral("QNMENCAR"), QStringLiteral("NIT_FIJO"), nit);
+    }
+
+    void Sql(const QString& sql) {
+        auto db = Server().OpenDb();
+        Db::Exec(*db, sql);
+    }
+
+    // The module loaded as the host loads it; the form is not shown.
+    TFrmNmEncar* Cargar() {
+        TLoadArguments args{QStringLiteral("x"),
+                            QStringLiteral("DCOM"),
+                            QString(),
+                            QStringLiteral("127.0.0.1:%1").arg(Server().Port()),
+                            QStringLiteral("DEMO"),
+                            QStringLiteral("demo"),
+                            QStringLiteral("1CSSSSSSSSS"),
+                            QString(),
+                            QStringLiteral("1.0;")};
+        LoadModule(args);
+        auto* form = qobject_cast<TFrmNmEncar*>(ModuleObjects().MainForm());
+        EXPECT_NE(form, nullptr);
+        return form;
+    }
+
+    // Loaded, and the session started as the first show starts it (errors reach the test).
+    TFrmNmEncar* Iniciar() {
+        TFrmNmEncar* form = Cargar();
+        if (form)
+            form->FormCreate(form);
+        return form;
+    }
+
+    static void Empresa(TFrmNmEncar* form, const QString& code) {
+        const int index = int(form->cmbEmpresa->Codigos().indexOf(code));
+        ASSERT_GE(index, 0) << code.toStdString();
+        form->cmbEmpresa->SetItemIndex(index);
+        form->cmbEmpresaChange(form->cmbEmpresa);
+    }
+
+    static QString Parametro(const QString& columna) {
+        return DtmNmEncar->ParametroEncargo(columna).AsString().trimmed();
+    }
+
+    InstalledScriptedDialogs FDialogs;
+    QTemporaryDir FVersion;
+};
+
+TEST_P(FrmNmEncarTest, TheLoadMakesTheModulesObjectsAndTheFormNamesItsProgramAndMaster) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(ModuleObjects().Names(), QStringList({"TDtmGnLibre", "TDtmNmEncar", "TFrmNmEncar"}));
+    EXPECT_EQ(form->objectName(), "FrmNmEncar");
+    EXPECT_EQ(form->Caption(),
+              QStringLiteral("GESTION ADMON. DE REC. HUMANOS - Nómina - Maestro de Encargos"));
+    EXPECT_EQ(form->NotasTervix->TituloForma, QStringLiteral("Maestro de Encargos"));
+    EXPECT_EQ(Application().Title(), QStringLiteral("Maestro de Encargos"));
+
+    EXPECT_EQ(Sesion().gStNombProg, "QNmEncar");
+    EXPECT_EQ(form->FStNombProg, "QNmEncar");
+    EXPECT_EQ(form->dtsFrm->DataSet(), DtmNmEncar->QryNmEncar);
+    EXPECT_EQ(form->DBQbe1->Dataset(), DtmNmEncar->QryNmEncar);
+    EXPECT_EQ(form->MasterDataSet(), DtmNmEncar->QryNmEncar);
+    EXPECT_TRUE(gBoCalcNombres);
+    EXPECT_FALSE(gBoRechazoAusentismo);
+    EXPECT_EQ(form->QNotas1->Usuario, "DEMO");
+    EXPECT_EQ(form->QNotas2->Usuario, "DEMO");
+    EXPECT_FALSE(form->ActualizacionenGrupo1->Visible());
+    EXPECT_EQ(form->GroupBox8->title(), QStringLiteral(" Oficio "));
+    EXPECT_TRUE(form->QNivel2->isHidden());
+    EXPECT_EQ(form->Edt("COD_EMPL")->DataField(), "cod_empl");
+    EXPECT_EQ(form->Edt("COD_CARR")->DataField(), "cod_carr");
+    EXPECT_EQ(FDialogs.Count(), 0) << FDialogs.Texts().join(u'|').toStdString();
+
+    // The session's company is loaded: the master dataset is open (empty until a query), the
+    // company's parameters and references are read and the library knows the company.
+    EXPECT_EQ(Application().Tag, 1);
+    EXPECT_TRUE(DtmNmEncar->QryNmEncar->Active());
+    EXPECT_EQ(Parametro("COD_EMPR"), "1");
+    EXPECT_TRUE(DtmNmEncar->QryGnEmpre->Active());
+    EXPECT_EQ(DtmNmEncar->QryGnEmpre->FieldByName("COD_EMPR")->AsInteger(), 1);
+    for (SClientDataSet* ds :
+         {DtmNmEncar->QryNmParenVPVAC, DtmNmEncar->QryNiveles, DtmNmEncar->QryPlanta, DtmNmEncar->QryConce,
+          DtmNmEncar->QryEscar, DtmNmEncar->QryEscarR, DtmNmEncar->QryNmPocof, DtmNmEncar->QryNmDeenc,
+          DtmNmEncar->QryNmParco, DtmNmEncar->QryGnNivel})
+        EXPECT_TRUE(ds->Active()) << ds->objectName().toStdString();
+    EXPECT_TRUE(DtmNmEncar->QryNmDeenc->IsEmpty());
+    EXPECT_FALSE(DtmNmEncar->QryPlanta->IsEmpty());
+    EXPECT_EQ(DtmGnLibre->gSmCodigoEmpresa, 1);
+    EXPECT_EQ(gSmPaisEmpresa, 1);
+    EXPECT_EQ(form->DBLCmbCOD_ARBG->count(), 1) << "the company's fixed-structure trees";
+    EXPECT_EQ(form->DBLCmbCOD_ARBG->Codigos(), QStringList({"1"}));
+
+    // Querying the company shows its assignments in the grid, every column over a field.
+    form->DBQbe1->Qquery(QString());
+    TDataSet* ds = DtmNmEncar->QryNmEncar;
+    ASSERT_FALSE(ds->IsEmpty());
+    for (ds->First(); !ds->Eof(); ds->Next())
+        EXPECT_EQ(ds->FieldByName("COD_EMPR")->AsInteger(), 1);
+    TDBGridModel* grid = form->DBGFrm->GridModel();
+    ASSERT_EQ(grid->columnCount(), 73);
+    for (int c = 0; c < grid->columnCount(); ++c)
+        EXPECT_NE(grid->Field(c), nullptr) << grid->Columns()[std::size_t(c)].FieldName.toStdString();
+    EXPECT_EQ(grid->rowCount(), ds->RecordCount());
+    ds->First();
+    EXPECT_EQ(form->Edt("COD_EMPL")->text(), ds->FieldByName("COD_EMPL")->Text());
+    EXPECT_EQ(form->Edt("NRO_CONT")->text(), ds->FieldByName("NRO_CONT")->Text());
+}
+
+TEST_P(FrmNmEncarTest, GridColumnsOfPlacementAndNamesAreLockedGrey) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    const QColor gris(0xE9, 0xE9, 0xE9);
+    struct Caso {
+        const char* campo;
+        bool gris;
+        bool soloLectura;
+    };
+    const Caso casos[] = {
+        {"DtfNmbCRGREML", true, true}, {"FEC_IENC", true, true},   {"COD_ARBO", true, true},
+        {"COD_NIV4", true, true},      {"RMT_NIVR", true, true},   {"COD_NI7R", true, false},
+        {"GAS_PERS", true, true},      {"GAS_PERR", true, true},   {"CRG_REML", true, true},
+        {"COD_EMRE", false, false},    {"EST_APRO", false, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        const int i = form->BuscarColumnaGrilla(QString::fromLatin1(c.campo));
+        ASSERT_GE(i, 0);
+        const TColumn& col = form->DBGFrm->GridModel()->Columns()[std::size_t(i)];
+        EXPECT_EQ(col.Color == gris, c.gris);
+        EXPECT_EQ(col.ReadOnly, c.soloLectura);
+    }
+    EXPECT_EQ(form->BuscarColumnaGrilla("tip_enca"), 0);
+    EXPECT_EQ(form->BuscarColumnaGrilla("EST_APRO"), 72);
+    EXPECT_EQ(form->BuscarColumnaGrilla("NO_EXISTE"), -1);
+}
+
+TEST_P(FrmNmEncarTest, EachCompanyBringsItsParametersAndAssignmentTypes) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    const QStringList ocho{"D", "F", "T", "C", "P", "O", "S", "A"};
+    struct Caso {
+        const char* empresa;
+        QStringList valores;
+        bool destino;                        // CAM_DEPE
+        TBotonLupa* TFrmNmEncar::*reemplazo; // the one list of replaced employees shown
+    };
+    // Company 1 keeps time control, the destination unit and occupancy marks; company 2 works
+    // with appointments and without them. Back to 1 the ninth type comes back.
+    const Caso casos[] = {
+        {"1", ocho + QStringList{"L"}, true, &TFrmNmEncar::QPFNmEncar},
+        {"2", ocho, false, &TFrmNmEncar::QPFContratos},
+        {"1", ocho + QStringList{"L"}, true, &TFrmNmEncar::QPFNmEncar},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.empresa);
+        Empresa(form, QString::fromLatin1(c.empresa));
+        EXPECT_EQ(Application().Tag, QString::fromLatin1(c.empresa).toInt());
+        EXPECT_EQ(Parametro("COD_EMPR"), QString::fromLatin1(c.empresa));
+        EXPECT_EQ(DtmNmEncar->QryGnEmpre->FieldByName("COD_EMPR")->AsString(),
+                  QString::fromLatin1(c.empresa));
+        EXPECT_EQ(DtmNmEncar->QryConce->Params()[0]->AsInteger(), QString::fromLatin1(c.empresa).toInt());
+        EXPECT_EQ(DtmGnLibre->gSmCodigoEmpresa, QString::fromLatin1(c.empresa).toInt());
+        EXPECT_EQ(form->DBRdoGrpTIP_ENCA->Values(), c.valores);
+        EXPECT_EQ(form->DBRdoGrpTIP_ENCA->Items().value(1), QStringLiteral("Funciones/Comisión"));
+        if (c.valores.size() == 9) {
+            EXPECT_EQ(form->DBRdoGrpTIP_ENCA->Items().value(8), QStringLiteral("Control de Tiempos"));
+        }
+        EXPECT_EQ(form->PageControl1->isTabVisible(form->PageControl1->indexOf(form->TsDepeDestino)),
+                  c.destino);
+        for (TBotonLupa* b : {form->QPFldReemplazo, form->QPFNmEncar, form->QPFContratos})
+            EXPECT_EQ(b->Visible(), b == form->*c.reemplazo) << b->objectName().toStdString();
+        // The employee's contract and position come from the rules, not from the keyboard.
+        EXPECT_FALSE(form->Edt("NRO_CONT")->isEnabled());
+        EXPECT_FALSE(form->QPFldCOD_CARG->isEnabled());
+        EXPECT_TRUE(form->Edt("COD_EMRE")->isEnabled());
+        // ACT_SUCF "S" in both companies: the replaced employee's concepts 4 to 8 can be typed.
+        EXPECT_TRUE(form->Edt("CON_FI5R")->isEnabled());
+        EXPECT_TRUE(form->QsFechasConceptos.front()->isEnabled());
+    }
+}
+
+TEST_P(FrmNmEncarTest, ACompanyThatDoesNotUpdateReplacedSalariesLocksThem) {
+    Sql("UPDATE NM_PAREN SET ACT_SUCF = 'N' WHERE COD_EMPR = 2");
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    Empresa(form, "2");
+    for (const char* campo : {"SUE_BASR", "CON_FI1R", "CON_FI8R", "FEC_INI4", "FEC_FIN8"}) {
+        EXPECT_FALSE(form->Edt(QString::fromLatin1(campo))->isEnabled()) << campo;
+        EXPECT_EQ(form->Edt(QString::fromLatin1(campo))->palette().color(QPalette::Base),
+                  TFrmNmEncar::ColorInfo());
+    }
+    for (TBotonFecha* b : form->QsFechasConceptos)
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    Empresa(form, "1");
+    EXPECT_TRUE(form->Edt("FEC_FIN8")->isEnabled());
+    EXPECT_TRUE(form->QsFechasConceptos.back()->isEnabled());
+}
+
+TEST_P(FrmNmEncarTest, TheFixedTaxNumberIsASettingOfTheInstallation) {
+    struct Caso {
+        const char* nit; // "" leaves the setting out
+        bool empresa1, empresa2;
+    };
+    const Caso casos[] = {
+        {"", false, false},         // without a setting no company is the fixed one
+        {"900123456", true, false}, // company 1's tax number
+        {"800654321", false, true}, // company 2's
+        {"abc", false, false},      // not a number: no fixed number
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nit);
+        if (*c.nit)
+            EscribirNitFijo(QString::fromLatin1(c.nit));
+        TFrmNmEncar* form = Iniciar();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(gBoEmpresaNitFijo, c.empresa1);
+        EXPECT_EQ(form->Vista()->EmpresaNitFijo(), c.empresa1);
+        Empresa(form, "2");
+        EXPECT_EQ(gBoEmpresaNitFijo, c.empresa2);
+        EXPECT_EQ(DtmNmEncar->CdsTempo->Active(), false);
+        UnloadModule();
+    }
+}
+
+TEST_P(FrmNmEncarTest, CountrySixNegatesTheContractStateAndAnotherCountryUndoesIt) {
+    Sql("UPDATE GN_EMPRE SET PAI_EMPR = 6 WHERE COD_EMPR = 2");
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    SClientDataSet* q = DtmNmEncar->QryEmplTipcarg;
+    const QString propio = q->CommandText();
+    ASSERT_TRUE(propio.contains("(C.IND_ACTI = :P_IND_ACTI)"));
+    EXPECT_EQ(gSmPaisEmpresa, 1);
+
+    Empresa(form, "2");
+    EXPECT_EQ(gSmPaisEmpresa, 6);
+    EXPECT_EQ(form->Vista()->PaisEmpresa(), 6);
+    EXPECT_TRUE(q->CommandText().contains("(C.IND_ACTI <> :P_IND_ACTI)")) << q->CommandText().toStdString();
+    EXPECT_FALSE(q->CommandText().contains("IND_ACTI = :P_IND_ACTI"));
+    // The same parameters in the same order, and the server runs the text.
+    ASSERT_EQ(q->Params().Count(), 4);
+    EXPECT_EQ(q->Params()[0]->Name(), "P_IND_ACTI");
+    q->ParamByName("P_IND_ACTI")->SetAsString("I");
+    q->ParamByName("P_COD_EMPR")->SetAsSmallInt(2);
+    q->ParamByName("P_COD_EMPL")->SetAsFloat(0);
+    q->ParamByName("P_TIP_CARG")->SetAsString("CA");
+    EXPECT_NO_THROW(q->Open());
+    q->Close();
+
+    Empresa(form, "1");
+    EXPECT_EQ(gSmPaisEmpresa, 1);
+    EXPECT_EQ(q->CommandText(), propio);
+    EXPECT_EQ(q->Params().Count(), 4);
+}
+
+TEST_P(FrmNmEncarTest, TheCompanysFlagsComeFromItsCountryAndGroup) {
+    // Q0000008 for every company; Q0000224 only for the group of company 2, written with blanks.
+    Sql("INSERT INTO GN_BRENF (COD_VARI, EMP_VARI, PAI_VARI, VAL_VARI, TIP_DATO, ACT_USUA, ACT_HORA, "
+        "ACT_ESTA) "
+        "VALUES ('Q0000008', 0, 0, 'S', 'C', 'DEMO', '2026-01-01 00:00:00', 'A')");
+    Sql("INSERT INTO GN_BRENF (COD_VARI, EMP_VARI, PAI_VARI, VAL_VARI, TIP_DATO, ACT_USUA, ACT_HORA, "
+        "ACT_ESTA) "
+        "VALUES ('Q0000224', 2, 0, ' S ', 'C', 'DEMO', '2026-01-01 00:00:00', 'A')");
+    Sql("INSERT INTO GN_BRENF (COD_VARI, EMP_VARI, PAI_VARI, VAL_VARI, TIP_DATO, ACT_USUA, ACT_HORA, "
+        "ACT_ESTA) "
+        "VALUES ('Q0000220', 0, 6, 'S', 'C', 'DEMO', '2026-01-01 00:00:00', 'A')");
+    Sql("INSERT INTO GN_BRENF (COD_VARI, EMP_VARI, PAI_VARI, VAL_VARI, TIP_DATO, ACT_USUA, ACT_HORA, "
+        "ACT_ESTA) "
+        "VALUES ('Q0000017', 0, 1, 'S', 'C', 'DEMO', '2026-01-01 00:00:00', 'A')");
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    struct Caso {
+        const char* empresa;
+        const char* v224;
+    };
+    for (const Caso& c : {Caso{"1", "N"}, Caso{"2", "S"}, Caso{"1", "N"}}) {
+        SCOPED_TRACE(c.empresa);
+        Empresa(form, QString::fromLatin1(c.empresa));
+        EXPECT_EQ(form->gStVarBrenf, "S");
+        EXPECT_EQ(form->Vista()->VarBrenf(), "S");
+        EXPECT_EQ(DtmNmEncar->gStIndDian, "S") << "country 1";
+        EXPECT_FALSE(DtmNmEncar->gBoBrenf220) << "a flag of country 6 only";
+        EXPECT_EQ(DtmNmEncar->gStBrenf224, QString::fromLatin1(c.v224));
+        // Flag 008 locks the employee's new contract and plan states.
+        for (const char* campo : {"COD_ESCR", "DTfNMbEscarR", "COD_ECPN", "DtfNmbEscarPN"}) {
+            EXPECT_FALSE(form->Edt(QString::fromLatin1(campo))->isEnabled()) << campo;
+            EXPECT_EQ(form->Edt(QString::fromLatin1(campo))->palette().color(QPalette::Base),
+                      TFrmNmEncar::ColorInfo());
+        }
+        EXPECT_FALSE(form->QPFldCOD_ESCR->isEnabled());
+        EXPECT_FALSE(form->QPFldCOD_ECPN->isEnabled());
+        // Flag 224 frees the replaced employee's position lookups at the next data change.
+        form->ValidarParametros();
+        EXPECT_EQ(form->QPFldCOD_CARR->isEnabled(), QLatin1String(c.v224) == QLatin1String("S"));
+        EXPECT_EQ(form->QPFieldCrgRemr->isEnabled(), QLatin1String(c.v224) == QLatin1String("S"));
+    }
+    EXPECT_EQ(form->VerBrenFlags("Q9999999"), "N") << "a flag nobody defined";
+}
+
+TEST_P(FrmNmEncarTest, AFlagThatCannotBeReadNamesTheFlag) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    SClientDataSet* q = DtmNmEncar->QryGnBrenf;
+    q->SetCommandText("SELECT VAL_VARI FROM GN_NO_EXISTE WHERE COD_VARI = :PCODVARI AND PAI_VARI = :PCODPAIS "
+                      "AND 1 = :PCODEMPR");
+    try {
+        form->VerBrenFlags("Q0000008");
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith("Error leyendo BRENFLAG 'Q0000008': "))
+            << e.Message().toStdString();
+    }
+    EXPECT_FALSE(q->Active());
+}
+
+TEST_P(FrmNmEncarTest, InfoLabelsLinkEachLabelToItsProgramWithItsKeys) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    const QList<TEnlacesInfo::TEnlace>& enlaces = form->QInfoAyuda1->Enlaces();
+    ASSERT_EQ(enlaces.size(), 11);
+    struct Caso {
+        TLabel* label;
+        const char* programa;
+        const char* llaves;
+    };
+    const Caso casos[] = {
+        {form->LblSecCade, "QNmCenca", "SEC_CADE,SEC_CADE;"},
+        {form->LblCOD_EMPL, "QBiEmple", "cod_empl,COD_EMPL;"},
+        {form->LblNRO_CONT, "QNmContr", "cod_empl,COD_EMPL;nro_cont,NRO_CONT;"},
+        {form->LblCOD_CARG, "QBiCargo", "cod_carg,COD_CARG;"},
+        {form->LblCOD_EMRE, "QBiEmple", "cod_empl,COD_EMRE;"},
+        {form->LblNRO_CORE, "QNmContr", "cod_empl,COD_EMRE;"},
+        {form->LblCOD_CARR, "QBiCargo", "cod_carg,COD_CARR;"},
+        {form->LblCRGREML, "QNmCarel", "COD_CARE,CRG_REML;"},
+        {form->LblCRGREMR, "QNmCarel", "COD_CARE,CRG_REMR;"},
+        {form->LblCodAute, "QBiEmple", "cod_empl,COD_AUTE;"},
+        {form->Label5, "QNmEncar", ""},
+    };
+    for (int i = 0; i < 11; ++i) {
+        const Caso& c = casos[i];
+        SCOPED_TRACE(c.programa);
+        ASSERT_NE(c.label, nullptr);
+        EXPECT_EQ(enlaces[i].ObjetoLabel.data(), c.label);
+        EXPECT_EQ(enlaces[i].Path, QStringLiteral("zel-host --program ") + QLatin1String(c.programa));
+        EXPECT_EQ(form->QInfoAyuda1->LlavesDe(c.label), QLatin1String(c.llaves));
+        EXPECT_EQ(c.label->cursor().shape(), Qt::PointingHandCursor);
+    }
+    // Each label stands for the edit of its field.
+    EXPECT_EQ(form->LblCOD_EMPL->buddy(), form->Edt("COD_EMPL"));
+    EXPECT_EQ(form->LblNRO_CORE->buddy(), form->Edt("NRO_CONR"));
+
+    // A company change links the labels again, without doubling them.
+    Empresa(form, "2");
+    EXPECT_EQ(form->QInfoAyuda1->Enlaces().size(), 11);
+}
+
+TEST_P(FrmNmEncarTest, ACompanyWithoutACurrencySymbolShowsTheSessionsCurrency) {
+    FormatSettings().CurrencyString = QStringLiteral("¤");
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->gStMonedaSesion, QStringLiteral("¤"));
+    Empresa(form, "2");
+    EXPECT_EQ(FormatSettings().CurrencyString, QStringLiteral("¤"));
+}
+
+TEST_P(FrmNmEncarTest, FixedConceptsAreNamedAndShownByName) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    form->HabilitarConceptoFijo(5, "PRIMA TECNICA", true, "E");
+    EXPECT_EQ(form->Lbl("CON_FIJ5")->Caption(), "PRIMA TECNICA");
+    EXPECT_FALSE(form->Edt("CON_FIJ5")->isHidden());
+    form->HabilitarConceptoFijo(6, "", false, "E");
+    EXPECT_TRUE(form->Lbl("CON_FIJ6")->isHidden());
+    EXPECT_TRUE(form->Edt("CON_FIJ6")->isHidden());
+
+    // The replaced employee's concept 4 to 8 is also the caption of its tab.
+    form->HabilitarConceptoFijo(7, "BONIFICACION", true, "R");
+    int index = form->PageControl5->indexOf(form->TSConFij7);
+    EXPECT_EQ(form->PageControl5->tabText(index), "BONIFICACION");
+    EXPECT_TRUE(form->PageControl5->isTabVisible(index));
+    form->HabilitarConceptoFijo(8, "", false, "R");
+    index = form->PageControl5->indexOf(form->TSConFij8);
+    EXPECT_FALSE(form->PageControl5->isTabVisible(index));
+    EXPECT_TRUE(form->Edt("CON_FI8R")->isHidden());
+    form->HabilitarConceptoFijo(2, "GASTOS", true, "R");
+    EXPECT_EQ(form->Lbl("CON_FI2R")->Caption(), "GASTOS");
+}
+
+TEST_P(FrmNmEncarTest, ShowingTheFormStartsTheSessionOnce) {
+    TFrmNmEncar* form = Cargar();
+    ASSERT_NE(form, nullptr);
+    EXPECT_FALSE(DtmNmEncar->QryNmEncar->Active());
+    form->show();
+    EXPECT_EQ(FDialogs.Count(), 0) << FDialogs.Texts().join(u'|').toStdString();
+    EXPECT_TRUE(DtmNmEncar->QryNmEncar->Active());
+    EXPECT_EQ(Parametro("COD_EMPR"), "1");
+    EXPECT_EQ(form->QInfoAyuda1->Enlaces().size(), 11);
+    // The record's state drives the employee's edits: browsing keeps them locked on the first tab.
+    form->PageControl1->setCurrentIndex(2);
+    form->DBQbe1->Qquery(QString());
+    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+    EXPECT_FALSE(form->Edt("COD_EMPL")->isEnabled());
+    form->hide();
+    form->show();
+    EXPECT_EQ(FDialogs.Count(), 0);
+}
+
+ZEL_SERVER_DB_TESTS(FrmNmEncarTest);
+
+} // namespace
