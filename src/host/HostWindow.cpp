@@ -1,9 +1,11 @@
 #include "host/HostWindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 
 THostWindow::THostWindow(TModuleLoader& loader, THostReporter reporter, QWidget* parent)
@@ -27,7 +29,11 @@ THostWindow::THostWindow(TModuleLoader& loader, THostReporter reporter, QWidget*
     menu->addSeparator();
     menu->addAction(QStringLiteral("&Salir"), this, [this] { close(); });
 
-    resize(1024, 720);
+    // The assignment form is wide: take most of the screen, up to a comfortable working size.
+    QSize size(1360, 900);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize() * 0.95);
+    resize(size);
     ShowStatus(QStringLiteral("El módulo no está abierto."));
     UpdateActions();
 }
