@@ -32,7 +32,7 @@ TEST_P(RecordsTest, CompanyProviderAnswersOneRowWithItsMetadata) {
     QStringList names;
     for (const TProviderField& f : r.fields)
         names.append(f.name);
-    EXPECT_EQ(names, (QStringList{"COD_EMPR", "INI_EMPR", "NOM_EMPR", "BMP_REPO", "NIT_EMPR", "PAI_EMPR"}));
+    EXPECT_EQ(names, (QStringList{"COD_EMPR", "INI_EMPR", "NOM_EMPR", "BMP_REPO", "NIT_EMPR", "PAI_EMPR", "COD_MONE"}));
     struct Expect {
         const char* name;
         TFieldType type;
@@ -46,6 +46,7 @@ TEST_P(RecordsTest, CompanyProviderAnswersOneRowWithItsMetadata) {
         {"BMP_REPO", TFieldType::ftBlob, 0, false, false},
         {"NIT_EMPR", TFieldType::ftFloat, 0, false, false},
         {"PAI_EMPR", TFieldType::ftSmallint, 0, false, false},
+        {"COD_MONE", TFieldType::ftSmallint, 0, false, false},
     };
     for (const Expect& e : expected) {
         const TProviderField& f = Field(r, e.name);
