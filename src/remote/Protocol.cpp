@@ -874,10 +874,13 @@ QByteArray EncodeRecordsRequest(qint64 id, const QString& provider, const QList<
     return out;
 }
 
-QByteArray EncodeApplyRequest(qint64 id, const QString& provider, const std::vector<TDeltaRow>& delta) {
+QByteArray EncodeApplyRequest(qint64 id, const QString& provider, const std::vector<TDeltaRow>& delta,
+                              int maxErrors, const Variant& commandText) {
     QByteArray out;
     CborWriter w(&out);
-    w.startMap(4);
+    const bool limit = maxErrors != -1;
+    const bool text = !commandText.IsEmptyOrNull() && !commandText.AsString().isEmpty();
+    w.startMap(4 + (limit ? 1 : 0) + (text ? 1 : 0));
     WriteKey(w, "id");
     w.append(id);
     WriteKey(w, "op");
@@ -897,6 +900,14 @@ QByteArray EncodeApplyRequest(qint64 id, const QString& provider, const std::vec
         w.endMap();
     }
     w.endArray();
+    if (limit) {
+        WriteKey(w, "maxErrors");
+        w.append(qint64(maxErrors));
+    }
+    if (text) {
+        WriteKey(w, "commandText");
+        WriteText(w, commandText.AsString());
+    }
     w.endMap();
     return out;
 }
@@ -942,6 +953,15 @@ TRequest DecodeRequest(const QByteArray& payload, std::optional<qint64>* idOut) 
                 SkipValue(r);
             else
                 q.commandText = Variant(ReadText(r));
+        } else if (key == Key("maxErrors")) {
+            // Null is the same as leaving the key out; a limit beyond int is no limit at all.
+            if (IsNullOrUndefined(r)) {
+                SkipValue(r);
+                q.maxErrors = -1;
+            } else {
+                const qint64 n = ReadInteger(r);
+                q.maxErrors = n < 0 || n > std::numeric_limits<int>::max() ? -1 : int(n);
+            }
         } else if (key == Key("delta")) {
             ReadArray(
                 r, [&](qsizetype n) { q.delta.reserve(size_t(n)); },

@@ -84,8 +84,9 @@ struct TRequest {
     VariantList in;               // call
     QString provider;             // records, apply
     QList<TProviderParam> params; // records
-    Variant commandText;          // records: Null when the client sends none
+    Variant commandText;          // records, apply: Null when the client sends none
     std::vector<TDeltaRow> delta; // apply
+    int maxErrors = -1;           // apply: -1 (the default) applies every row it can
     // Set when the map decoded but is no valid request (unknown op, no method or provider): the
     // request is answered with this fault and the connection stays.
     QString invalid;
@@ -94,7 +95,10 @@ struct TRequest {
 QByteArray EncodeCallRequest(qint64 id, const QString& method, const VariantList& in);
 QByteArray EncodeRecordsRequest(qint64 id, const QString& provider, const QList<TProviderParam>& params,
                                 const Variant& commandText);
-QByteArray EncodeApplyRequest(qint64 id, const QString& provider, const std::vector<TDeltaRow>& delta);
+// "maxErrors" is written only when it is not -1 and "commandText" only when there is a text, so
+// an apply without them is the request that servers without these keys understand.
+QByteArray EncodeApplyRequest(qint64 id, const QString& provider, const std::vector<TDeltaRow>& delta,
+                              int maxErrors = -1, const Variant& commandText = Variant());
 
 // Raises EProtocolError when the payload is no CBOR map with an integer "id" of well-formed members;
 // `id` receives the request's id as soon as it is read (for the fault answer).

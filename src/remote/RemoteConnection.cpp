@@ -227,8 +227,18 @@ TProviderRecords RemoteConnection::AS_GetRecords(const QString& provider, const 
 }
 
 TApplyResult RemoteConnection::AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) {
+    return AS_ApplyUpdatesEx(provider, delta, -1, Variant::Null());
+}
+
+TApplyResult RemoteConnection::AS_ApplyUpdatesMax(const QString& provider,
+                                                  const std::vector<TDeltaRow>& delta, int maxErrors) {
+    return AS_ApplyUpdatesEx(provider, delta, maxErrors, Variant::Null());
+}
+
+TApplyResult RemoteConnection::AS_ApplyUpdatesEx(const QString& provider, const std::vector<TDeltaRow>& delta,
+                                                 int maxErrors, const Variant& commandText) {
     const qint64 id = ++FLastId;
-    const QByteArray answer = Exchange(Wire::EncodeApplyRequest(id, provider, delta));
+    const QByteArray answer = Exchange(Wire::EncodeApplyRequest(id, provider, delta, maxErrors, commandText));
     return DecodeOrDrop([&] { return Wire::DecodeApplyAnswer(answer, id); },
                         [this](const QString& why) { Lost(why); });
 }

@@ -55,6 +55,11 @@ public:
     TProviderRecords AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
                                    const Variant& commandText) override;
     TApplyResult AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) override;
+    TApplyResult AS_ApplyUpdatesMax(const QString& provider, const std::vector<TDeltaRow>& delta,
+                                    int maxErrors) override;
+    // Sends the limit and the text in the apply request ("maxErrors", "commandText").
+    TApplyResult AS_ApplyUpdatesEx(const QString& provider, const std::vector<TDeltaRow>& delta,
+                                   int maxErrors, const Variant& commandText) override;
     TCallResult AS_Call(const QString& method, const VariantList& in) override;
 
 private:

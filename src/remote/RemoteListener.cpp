@@ -324,7 +324,7 @@ QByteArray RemoteListener::Impl::Handle(IAppServer* server, const QString& sessi
             break;
         }
         case Wire::TOp::Apply: {
-            const TApplyResult r = server->AS_ApplyUpdates(q.provider, q.delta);
+            const TApplyResult r = server->AS_ApplyUpdatesEx(q.provider, q.delta, q.maxErrors, q.commandText);
             answer = Wire::EncodeApplyAnswer(q.id, r);
             outcome = QStringLiteral("rows=%1 refused=%2").arg(r.applied).arg(r.errors.size());
             break;

@@ -93,6 +93,16 @@ public:
         Ensure();
         return FOwner->FRemote.AS_ApplyUpdates(provider, delta);
     }
+    TApplyResult AS_ApplyUpdatesMax(const QString& provider, const std::vector<TDeltaRow>& delta,
+                                    int maxErrors) override {
+        Ensure();
+        return FOwner->FRemote.AS_ApplyUpdatesMax(provider, delta, maxErrors);
+    }
+    TApplyResult AS_ApplyUpdatesEx(const QString& provider, const std::vector<TDeltaRow>& delta,
+                                   int maxErrors, const Variant& commandText) override {
+        Ensure();
+        return FOwner->FRemote.AS_ApplyUpdatesEx(provider, delta, maxErrors, commandText);
+    }
     TCallResult AS_Call(const QString& method, const VariantList& in) override {
         Ensure();
         return FOwner->FRemote.AS_Call(method, in);

@@ -385,11 +385,19 @@ void TAppSession::Remember(const QString& provider, const QString& table,
         list.removeLast();
 }
 
-QString TAppSession::ResolveTable(const TProviderDef& def, const std::vector<TDeltaRow>& delta) const {
+QString TAppSession::ResolveTable(const TProviderDef& def, const std::vector<TDeltaRow>& delta,
+                                  const QString& commandText) const {
     if (!def.table.isEmpty())
         return def.table.toUpper();
     if (!def.sql.isEmpty() && !def.clientText)
         return SqlText::SingleFromTable(SqlText::Parse(def.sql));
+    // The client sent the text its changes come from: they go to that text's one table. The text
+    // must be one the provider would read; a join or several tables resolve to none.
+    if (def.clientText && !commandText.trimmed().isEmpty()) {
+        ClientSql::Check(commandText, ClientSql::TUse::Records, FContext.ReservedTables(),
+                         FContext.ReadOnlyTables());
+        return SqlText::SingleFromTable(SqlText::Parse(commandText));
+    }
     // A provider that runs the client's texts: the table of the most recent text this session read
     // through it whose fields hold every field of the changes.
     QSet<QString> names;
@@ -410,6 +418,16 @@ QString TAppSession::ResolveTable(const TProviderDef& def, const std::vector<TDe
 }
 
 TApplyResult TAppSession::AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) {
+    return AS_ApplyUpdatesEx(provider, delta, -1, Variant::Null());
+}
+
+TApplyResult TAppSession::AS_ApplyUpdatesMax(const QString& provider, const std::vector<TDeltaRow>& delta,
+                                             int maxErrors) {
+    return AS_ApplyUpdatesEx(provider, delta, maxErrors, Variant::Null());
+}
+
+TApplyResult TAppSession::AS_ApplyUpdatesEx(const QString& provider, const std::vector<TDeltaRow>& delta,
+                                            int maxErrors, const Variant& commandText) {
     RequireLogin();
     const TProviderDef& def = FindProvider(provider);
     if (def.readOnly)
@@ -417,7 +435,8 @@ TApplyResult TAppSession::AS_ApplyUpdates(const QString& provider, const std::ve
     TApplyResult result;
     if (delta.empty())
         return result;
-    const QString tableName = ResolveTable(def, delta);
+    const QString text = commandText.VarType() == TVarType::String ? commandText.AsString() : QString();
+    const QString tableName = ResolveTable(def, delta, text);
     if (tableName.isEmpty())
         throw Exception(
             QStringLiteral("No se puede determinar la tabla que recibe los cambios del proveedor \"%1\": "
@@ -430,10 +449,14 @@ TApplyResult TAppSession::AS_ApplyUpdates(const QString& provider, const std::ve
         throw Exception(QStringLiteral("La tabla %1 no está en el esquema del servidor.").arg(tableName));
     const QStringList keys = def.keyFields.isEmpty() ? table->PrimaryKey() : def.keyFields;
 
+    // A negative limit is no limit. Past the limit nothing of the apply stays: the transaction is
+    // rolled back and the rows found refused so far are answered.
+    const bool limited = maxErrors >= 0;
     IDbConnection& db = Db();
     TDbTransaction tx(db, true);
-    // One change alone needs no savepoint: its refusal rolls the whole transaction back.
-    const bool savepoints = delta.size() > 1;
+    // One change alone needs no savepoint: its refusal rolls the whole transaction back; neither
+    // does an apply that the first refusal rolls back.
+    const bool savepoints = delta.size() > 1 && maxErrors != 0;
     const QString sp = QStringLiteral("ZEL_ROW");
     for (int i = 0; i < int(delta.size()); ++i) {
         try {
@@ -453,6 +476,10 @@ TApplyResult TAppSession::AS_ApplyUpdates(const QString& provider, const std::ve
                 db.ReleaseSavepoint(sp);
             }
             result.errors.append({i, RowFailure(e, *table)});
+            if (limited && result.errors.size() > maxErrors) {
+                result.applied = 0;
+                return result; // tx rolls everything back
+            }
         }
     }
     if (result.applied > 0)

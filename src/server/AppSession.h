@@ -37,7 +37,16 @@ public:
 
     TProviderRecords AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
                                    const Variant& commandText) override;
+    // Applies every row it can (no error limit).
     TApplyResult AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) override;
+    // maxErrors -1: every row it can; n >= 0: more than n refused rows roll the whole apply back
+    // (applied 0, the n + 1 refused rows found so far).
+    TApplyResult AS_ApplyUpdatesMax(const QString& provider, const std::vector<TDeltaRow>& delta,
+                                    int maxErrors) override;
+    // With the client's command text, a provider that runs the client's texts resolves into the
+    // one table of that text; without it, into the table of the last text it read that fits.
+    TApplyResult AS_ApplyUpdatesEx(const QString& provider, const std::vector<TDeltaRow>& delta,
+                                   int maxErrors, const Variant& commandText) override;
     TCallResult AS_Call(const QString& method, const VariantList& in) override;
 
     // For the remote methods:
@@ -70,7 +79,8 @@ private:
     };
     void RequireLogin() const;
     const TProviderDef& FindProvider(const QString& name) const;
-    QString ResolveTable(const TProviderDef& def, const std::vector<TDeltaRow>& delta) const;
+    QString ResolveTable(const TProviderDef& def, const std::vector<TDeltaRow>& delta,
+                         const QString& commandText) const;
     void Remember(const QString& provider, const QString& table, const QList<TProviderField>& fields);
 
     TServerContext& FContext;

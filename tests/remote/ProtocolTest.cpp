@@ -299,6 +299,78 @@ TEST(ProtocolRequests, EachOpRoundTrips) {
     }
 }
 
+TEST(ProtocolRequests, ApplyLimitAndCommandTextAreOptionalKeys) {
+    std::vector<TDeltaRow> delta(1);
+    delta[0].kind = TUpdateKind::ukModify;
+    delta[0].oldValues = {{QStringLiteral("COD_EMPR"), Variant(1)},
+                          {QStringLiteral("NOM_EMPR"), Variant("Norte")}};
+    delta[0].newValues = {{QStringLiteral("NOM_EMPR"), Variant("Sur")}};
+
+    // Without a limit or a text the request is the one servers without these keys read (the
+    // worked example of the protocol document).
+    EXPECT_EQ(Hex(EncodeApplyRequest(4, QStringLiteral("DtsGnEmpre"), delta)),
+              QStringLiteral("a462696404626f70656170706c796870726f76696465726a447473476e456d70726565"
+                             "64656c746181a3646b696e64666d6f6469667963"
+                             "6f6c64a268434f445f454d505201684e4f4d5f454d5052654e6f72746563"
+                             "6e6577a1684e4f4d5f454d505263537572"));
+    EXPECT_EQ(EncodeApplyRequest(4, QStringLiteral("DtsGnEmpre"), delta, -1, Variant::Null()),
+              EncodeApplyRequest(4, QStringLiteral("DtsGnEmpre"), delta));
+
+    struct Case {
+        int maxErrors;
+        Variant text;
+        int decodedMax;
+        QString decodedText; // empty: travels as no text (Null)
+    };
+    const Case cases[] = {
+        {-1, Variant(), -1, {}},
+        {0, Variant::Null(), 0, {}},
+        {3, Variant(QStringLiteral("SELECT * FROM GN_NOTAS")), 3, QStringLiteral("SELECT * FROM GN_NOTAS")},
+        {-1, Variant(QStringLiteral("select año from gn_empre")), -1,
+         QStringLiteral("select año from gn_empre")},
+        {std::numeric_limits<int>::max(), Variant(QString()), std::numeric_limits<int>::max(), {}},
+        {-7, Variant(), -1, {}}, // any negative limit is no limit
+    };
+    for (const Case& c : cases) {
+        const TRequest q =
+            DecodeRequest(EncodeApplyRequest(9, QStringLiteral("DtsPTemporal"), delta, c.maxErrors, c.text));
+        EXPECT_EQ(q.op, TOp::Apply);
+        EXPECT_EQ(q.maxErrors, c.decodedMax) << c.maxErrors;
+        if (c.decodedText.isEmpty())
+            EXPECT_TRUE(q.commandText.IsNull()) << c.maxErrors;
+        else
+            EXPECT_EQ(q.commandText.AsString(), c.decodedText);
+        ASSERT_EQ(q.delta.size(), 1u);
+        EXPECT_EQ(q.delta[0].newValues[0].first, QStringLiteral("NOM_EMPR"));
+    }
+
+    // Written by another client: null is no limit, a limit past 32 bits is no limit, a text
+    // for a limit is no request.
+    auto apply = [](auto writeLimit) {
+        QByteArray b;
+        QCborStreamWriter w(&b);
+        w.startMap(5);
+        w.append(QLatin1String("id"));
+        w.append(qint64(11));
+        w.append(QLatin1String("op"));
+        w.append(QLatin1String("apply"));
+        w.append(QLatin1String("provider"));
+        w.append(QLatin1String("DtsPTemporal"));
+        w.append(QLatin1String("maxErrors"));
+        writeLimit(w);
+        w.append(QLatin1String("delta"));
+        w.startArray(0);
+        w.endArray();
+        w.endMap();
+        return b;
+    };
+    EXPECT_EQ(DecodeRequest(apply([](QCborStreamWriter& w) { w.append(nullptr); })).maxErrors, -1);
+    EXPECT_EQ(DecodeRequest(apply([](QCborStreamWriter& w) { w.append(qint64(1) << 40); })).maxErrors, -1);
+    EXPECT_EQ(DecodeRequest(apply([](QCborStreamWriter& w) { w.append(qint64(2)); })).maxErrors, 2);
+    EXPECT_THROW(DecodeRequest(apply([](QCborStreamWriter& w) { w.append(QLatin1String("2")); })),
+                 EProtocolError);
+}
+
 TEST(ProtocolRequests, BrokenFramesAndInvalidRequests) {
     auto map = [](auto write) {
         QByteArray b;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -27,6 +28,8 @@ struct Shared {
     bool released = false;
     std::vector<std::pair<std::thread::id, std::thread::id>> lifetimes; // created in, destroyed in
     std::vector<TDeltaRow> lastDelta;
+    int lastMaxErrors = -2; // what the last apply carried
+    Variant lastCommandText;
 };
 
 class FakeSession : public IAppServer {
@@ -87,6 +90,16 @@ public:
                               Variant(TDateTime(45000.25 + i)),
                               commandText.IsNull() ? Variant::Null() : commandText});
         return r;
+    }
+
+    TApplyResult AS_ApplyUpdatesEx(const QString& provider, const std::vector<TDeltaRow>& delta,
+                                   int maxErrors, const Variant& commandText) override {
+        {
+            std::lock_guard lock(FShared.mutex);
+            FShared.lastMaxErrors = maxErrors;
+            FShared.lastCommandText = commandText;
+        }
+        return AS_ApplyUpdates(provider, delta);
     }
 
     TApplyResult AS_ApplyUpdates(const QString&, const std::vector<TDeltaRow>& delta) override {
@@ -214,6 +227,39 @@ TEST_F(RemoteListenerTest, CallRecordsAndApplyRoundTrip) {
     std::lock_guard lock(shared.mutex);
     ASSERT_EQ(shared.lastDelta.size(), 2u);
     EXPECT_EQ(shared.lastDelta[1].oldValues[0].first, QStringLiteral("ID"));
+}
+
+TEST_F(RemoteListenerTest, ApplyCarriesItsErrorLimitAndCommandText) {
+    auto c = Client();
+    std::vector<TDeltaRow> delta(1);
+    delta[0].kind = TUpdateKind::ukInsert;
+    delta[0].newValues = {{QStringLiteral("ID"), Variant(1)}};
+    const QString text = QStringLiteral("SELECT * FROM GN_NOTAS WHERE FOR_NOTA = :P");
+    struct Case {
+        const char* what;
+        std::function<TApplyResult()> apply;
+        int maxErrors;
+        QString commandText; // empty: none reached the session
+    };
+    const Case cases[] = {
+        {"plain", [&] { return c->AS_ApplyUpdates(QStringLiteral("Rows"), delta); }, -1, {}},
+        {"limit 0", [&] { return c->AS_ApplyUpdatesMax(QStringLiteral("Rows"), delta, 0); }, 0, {}},
+        {"limit and text",
+         [&] { return c->AS_ApplyUpdatesEx(QStringLiteral("Rows"), delta, 5, Variant(text)); }, 5, text},
+        {"no limit, null text",
+         [&] { return c->AS_ApplyUpdatesEx(QStringLiteral("Rows"), delta, -1, Variant::Null()); },
+         -1,
+         {}},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.apply().applied, 1) << k.what;
+        std::lock_guard lock(shared.mutex);
+        EXPECT_EQ(shared.lastMaxErrors, k.maxErrors) << k.what;
+        if (k.commandText.isEmpty())
+            EXPECT_TRUE(shared.lastCommandText.IsNull()) << k.what;
+        else
+            EXPECT_EQ(shared.lastCommandText.AsString(), k.commandText) << k.what;
+    }
 }
 
 TEST_F(RemoteListenerTest, CallByNameGivesOutArrayAndErrorText) {

@@ -44,6 +44,25 @@ TApplyResult TWriteCountingAppServer::AS_ApplyUpdates(const QString& provider,
     return server.AS_ApplyUpdates(provider, delta);
 }
 
+TApplyResult TWriteCountingAppServer::AS_ApplyUpdatesMax(const QString& provider,
+                                                         const std::vector<TDeltaRow>& delta, int maxErrors) {
+    IAppServer& server = Server();
+    if (delta.empty())
+        return server.AS_ApplyUpdatesMax(provider, delta, maxErrors);
+    TWriteNote note;
+    return server.AS_ApplyUpdatesMax(provider, delta, maxErrors);
+}
+
+TApplyResult TWriteCountingAppServer::AS_ApplyUpdatesEx(const QString& provider,
+                                                        const std::vector<TDeltaRow>& delta, int maxErrors,
+                                                        const Variant& commandText) {
+    IAppServer& server = Server();
+    if (delta.empty())
+        return server.AS_ApplyUpdatesEx(provider, delta, maxErrors, commandText);
+    TWriteNote note;
+    return server.AS_ApplyUpdatesEx(provider, delta, maxErrors, commandText);
+}
+
 TCallResult TWriteCountingAppServer::AS_Call(const QString& method, const VariantList& in) {
     IAppServer& server = Server();
     if (IsReadOnlyMethod(method))

@@ -301,7 +301,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     const std::vector<Rec*> entries = FLog;
     const std::vector<TDeltaRow> delta = BuildDelta();
     // A failure of the request itself raises here and leaves the log as it was.
-    const TApplyResult result = FRemoteServer->AS_ApplyUpdatesMax(FProviderName, delta, maxErrors);
+    const TApplyResult result = FRemoteServer->AS_ApplyUpdatesEx(
+        FProviderName, delta, maxErrors, FCommandText.isEmpty() ? Variant::Null() : Variant(FCommandText));
 
     std::vector<int> errorOf(entries.size(), -1);
     QList<TApplyError> errors;

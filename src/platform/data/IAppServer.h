@@ -96,6 +96,14 @@ public:
         (void)maxErrors;
         return AS_ApplyUpdates(provider, delta);
     }
+    // With the error limit and the client's command text (Unassigned or Null when the dataset has
+    // none): a provider that runs the client's texts resolves the changes into the table of that
+    // text. Servers that do not use the text apply as AS_ApplyUpdatesMax does.
+    virtual TApplyResult AS_ApplyUpdatesEx(const QString& provider, const std::vector<TDeltaRow>& delta,
+                                           int maxErrors, const Variant& commandText) {
+        (void)commandText;
+        return AS_ApplyUpdatesMax(provider, delta, maxErrors);
+    }
     // `in` holds the method's positional in-arguments (an argument may itself be an array).
     virtual TCallResult AS_Call(const QString& method, const VariantList& in) = 0;
 };
