@@ -2,6 +2,7 @@
 #include "server/schema/SchemaGn.h"
 
 void RegisterGnMethods(TMethodRegistry& methods);
+void RegisterLibreMethods(TMethodRegistry& methods);
 
 void RegisterGnServer(TServerRegistry& reg) {
     reg.schema.push_back(RegisterGnTables);
@@ -9,4 +10,5 @@ void RegisterGnServer(TServerRegistry& reg) {
     reg.demoData.push_back(InsertGnDemoData);
     reg.seed.push_back(SeedGn);
     reg.methods.push_back(RegisterGnMethods);
+    reg.methods.push_back(RegisterLibreMethods);
 }
