@@ -1,5 +1,6 @@
 #include "module/ModuleLoad.h"
 
+#include "framework/qbe/UQbeDialog.h"
 #include "module/ModuleForms.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Application.h"
@@ -71,6 +72,7 @@ WId LoadModule(const TLoadArguments& args) {
         return form ? form->winId() : WId(0);
     }
     InstallUiHooks();
+    InstallQbeDialog();
     SessionArgs() = SessionArgsFromLoad(args);
     try {
         objects.Create(ModuleCreationSteps());
