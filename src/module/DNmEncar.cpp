@@ -80,6 +80,13 @@ void TDtmNmEncar::DataModuleCreate(QObject* Sender) {
     (void)Sender;
     QryNmEncar->AfterScroll = [this](TDataSet* ds) { QryNmEncarAfterScroll(ds); };
     QryNmEncar->BeforePost = [this](TDataSet* ds) { QryNmEncarBeforePost(ds); };
+    QryNmEncar->BeforeInsert = [this](TDataSet* ds) { QryNmEncarBeforeInsert(ds); };
+    QryNmEncar->OnNewRecord = [this](TDataSet* ds) { QryNmEncarNewRecord(ds); };
+    QryNmEncar->AfterEdit = [this](TDataSet* ds) { QryNmEncarAfterEdit(ds); };
+    QryNmEncar->AfterCancel = [this](TDataSet* ds) { QryNmEncarAfterCancel(ds); };
+    TField* tipEnca = QryNmEncar->FieldByName(QStringLiteral("TIP_ENCA"));
+    tipEnca->OnValidate = [this](TField* f) { QryNmEncarTIP_ENCAValidate(f); };
+    tipEnca->OnChange = [this](TField* f) { QryNmEncarTIP_ENCAChange(f); };
 
     QryNmEncar->OnReconcileError = [this](TClientDataSet* ds, EReconcileError& e, TUpdateKind k,
                                           TReconcileAction& a) { QryNmEncarReconcileError(ds, e, k, a); };
@@ -200,12 +207,9 @@ void TDtmNmEncar::QryNmDeencReconcileError(TClientDataSet* DataSet, EReconcileEr
 }
 
 // ---------------------------------------------------------------------------------------------
-// Events of the record whose rules are not part of the module yet
+// Events of the record whose rules are not part of the module yet (the record check lives in
+// DNmEncar_Grabar.cpp)
 
 void TDtmNmEncar::QryNmEncarAfterScroll(TDataSet* DataSet) {
-    (void)DataSet;
-}
-
-void TDtmNmEncar::QryNmEncarBeforePost(TDataSet* DataSet) {
     (void)DataSet;
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -95,10 +96,51 @@ public:
     void QryNmDeencReconcileError(TClientDataSet* DataSet, EReconcileError& E, TUpdateKind UpdateKind,
                                   TReconcileAction& Action);
 
-    // ---- events of the record bound at creation; their rules come with the record check and
-    // the chain and movement rules.
+    // ---- events of the record bound at creation
     void QryNmEncarAfterScroll(TDataSet* DataSet);
+
+    // ---- a new assignment, the start of an edit, a cancel and the assignment type
+    // (DNmEncar_Nuevo.cpp). BeforeInsert refuses a company without assignment parameters;
+    // NewRecord writes the defaults and the next assignment number; AfterEdit stamps the audit
+    // columns; AfterCancel empties the form's tree views. The type accepts A C D F O P S T (and L
+    // when NM_PAREN.VAL_TIEM is "S"); changing it on a saved assignment asks first, and No keeps
+    // the previous type (the rest of the edit stays).
+    void QryNmEncarBeforeInsert(TDataSet* DataSet);
+    void QryNmEncarNewRecord(TDataSet* DataSet);
+    void QryNmEncarAfterEdit(TDataSet* DataSet);
+    void QryNmEncarAfterCancel(TDataSet* DataSet);
+    void QryNmEncarTIP_ENCAValidate(TField* Sender);
+    void QryNmEncarTIP_ENCAChange(TField* Sender);
+    // The server's date and time (server method BuscarFechaServidor); its error text raises.
+    TDateTime FechaServidor() const;
+
+    // ---- the record check before post (DNmEncar_Grabar.cpp): refuses an incomplete or
+    // contradictory assignment with its message (the record stays in insert or edit with the
+    // user's values), completes derived fields, and only once every check has passed writes the
+    // rows that go with it (plan-position mark, chain row, end dates down the chain, contract and
+    // novelty clean-up).
     void QryNmEncarBeforePost(TDataSet* DataSet);
+    // The chain header of `pFlSecCade` on QryNmCenca (re-opened only for another company or
+    // chain), standing on the header with the latest FEC_FINA.
+    void AbrirCadena(double pFlSecCade);
+    // RMT_ENCA of an assignment of the replaced employee (as assignee, with that contract) whose
+    // period overlaps pDtFecIni..pDtFecFin; 0 when there is none.
+    qint32 BuscarEncargoAnterior(double pFlCodEmre, const QString& pStNroConr, TDateTime pDtFecIni,
+                                 TDateTime pDtFecFin);
+    // The key of the detail row that the record check kept (employee, contract, FEC_IENC).
+    double CodEmplDeenc() const { return gExCodEmplDeenc; }
+    QString NroContDeenc() const { return gStNroContDeenc; }
+    TDateTime FecIEncDeenc() const { return gDtFecIEncDeenc; }
+
+    // ---- rules of the module that the new-record and the record check call and that live with
+    // the replaced-employee validation, the contract and novelty clean-up and the flags. Until
+    // they are bound, an empty slot means: not replaced yet / nothing to clean up / no active
+    // tree (COD_ARBR stays empty).
+    std::function<bool(double pFlCodEmpl, qint32 pInRmtPlar, TDateTime pDtFecIni, TDateTime pDtFecFin)>
+        CargoYaEncargado;
+    std::function<void()> BorradoActualizaContratos;
+    std::function<void()> BorradoActualizaNovedades;
+    std::function<Variant()> BuscarArbolActivo;
 
     // ---- the columns of the record and of the company parameters, in the order of their queries
     static const QStringList& ColumnasNmEncar(); // the 133 data columns of NM_ENCAR
@@ -216,6 +258,17 @@ private:
     void CrearCamposNmEncar();
     void CrearDatasets();
     void CrearReportes();
+
+    // A parameterised dataset re-run through the general library (positional values); forced
+    // re-runs read the server again.
+    void ReConsultarDs(TClientDataSet* DataSet, const VariantList& Values, bool Force = false);
+    // Steps of the record check (DNmEncar_Grabar.cpp).
+    void VerificarCruce(TDataSet* DataSet);
+    void VerificarQ0000008(TDataSet* DataSet, TDateTime pDtUltimoPago, bool pBoUltimoPago);
+    void InsertarEnCadena(TDataSet* DataSet);
+    void FinalizarCadena(TDataSet* DataSet);
+    void ControlDeTiempos(TDataSet* DataSet);
+    void UbicacionDePlanta(TDataSet* DataSet);
 
     // Key of the detail row: the record last handled by the before-post rules.
     double gExCodEmplDeenc = 0;
