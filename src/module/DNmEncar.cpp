@@ -1,6 +1,7 @@
 #include "module/DNmEncar.h"
 
 #include "framework/data/USClientDataSet.h"
+#include "framework/forms/UQBOPeriodos.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/Strings.h"
@@ -96,8 +97,8 @@ void TDtmNmEncar::DataModuleCreate(QObject* Sender) {
                                           TReconcileAction& a) { QryBiEmpleReconcileError(ds, e, k, a); };
     QryNmDeenc->OnReconcileError = [this](TClientDataSet* ds, EReconcileError& e, TUpdateKind k,
                                           TReconcileAction& a) { QryNmDeencReconcileError(ds, e, k, a); };
-    // The payroll-period checker (which runs its queries on QryTemporal) is created here once its
-    // class is part of the module; until then QBOPeriodos stays empty.
+    // The payroll-period checker runs its queries on QryTemporal.
+    QBOPeriodos = new TQBOPeriodos(this, QryTemporal);
 }
 
 void TDtmNmEncar::SetRemoteServer(IAppServer* server) {
