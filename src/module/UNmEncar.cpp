@@ -301,7 +301,7 @@ void TFrmNmEncar::cmbEmpresaChange(QObject* Sender) {
         salarios << QStringLiteral("FEC_INI%1").arg(n) << QStringLiteral("FEC_FIN%1").arg(n);
     for (const QString& campo : salarios)
         ActivarDbEdit(Edt(campo), sueldosR, sueldosR ? ColorVentana() : ColorInfo());
-    for (TBotonFecha* b : QsFechasConceptos)
+    for (TQsFecha* b : QsFechasConceptos)
         b->SetEnabled(sueldosR);
 
     // 17. The destination unit is kept only by companies that use it.
@@ -338,7 +338,8 @@ void TFrmNmEncar::AbrirArbolesEmpresa(qint16 empresa) {
         nombres << q->FieldByName(QStringLiteral("NOM_ARBO"))->AsString().trimmed();
     }
     q->First();
-    DBLCmbCOD_ARBG->SetOpciones(nombres, codigos);
+    DBLCmbCOD_ARBG->SetCodigos(codigos);
+    DBLCmbCOD_ARBG->SetItems(nombres);
 }
 
 QList<TLabel*> TFrmNmEncar::EtiquetasInformacion() const {

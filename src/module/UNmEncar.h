@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/controls/Qdbcmcod.h"
+#include "framework/controls/QsFecha.h"
 #include "framework/forms/Ugnnorma.h"
 #include "module/DNmEncar.h"
 #include "module/UNmEncar_Componentes.h"
@@ -77,8 +79,8 @@ public:
     QGroupBox *GrpPorcentaje = nullptr, *GrpFechasPago = nullptr, *GrpFechasEncargo = nullptr,
               *GroupBox8 = nullptr, *GroupBox11 = nullptr, *GrpContratoE = nullptr, *GrpPlantaE = nullptr,
               *GrpContratoR = nullptr, *GrpPlantaR = nullptr;
-    TDBCodigoCombo *DBCmbGAS_PERS = nullptr, *DBCmbGAS_PERR = nullptr;
-    TDBCodigoCombo* DBLCmbCOD_ARBG = nullptr; // trees of the company (NOM_ARBO by COD_ARBO)
+    TDBCmbCodigoBox *DBCmbGAS_PERS = nullptr, *DBCmbGAS_PERR = nullptr;
+    TDBCmbCodigoBox* DBLCmbCOD_ARBG = nullptr; // trees of the company (NOM_ARBO by COD_ARBO)
     TDBMemo* DBMmOBS_REVO = nullptr;
     TDBEdit* DBErmt_nive = nullptr; // level record RMT_NIVG of the destination
 
@@ -92,8 +94,8 @@ public:
     TBotonLupa *QPFieldAutRevo = nullptr, *QPField2 = nullptr;
     // Date buttons: payment period, then the start and end of each fixed concept 4 to 8 of the
     // replaced employee (QsFechaIni4, QsFechaFin4, ...).
-    TBotonFecha *QsFecha1 = nullptr, *QsFecha2 = nullptr;
-    QList<TBotonFecha*> QsFechasConceptos;
+    TQsFecha *QsFecha1 = nullptr, *QsFecha2 = nullptr;
+    QList<TQsFecha*> QsFechasConceptos;
     TSpeedButton* SBVacantes = nullptr;
     TNotasMaestro *QNotas1 = nullptr, *QNotas2 = nullptr;
     TBotonNivel *QNivel1 = nullptr, *QNivel2 = nullptr;

@@ -2,8 +2,8 @@
 
 #include "platform/core/Strings.h"
 #include "platform/core/Variant.h"
+#include "platform/data/DataSet.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/DBControls.h"
 
 #include <QHash>
 #include <QList>
@@ -15,14 +15,11 @@
 #include <memory>
 
 class TDCOMConnection;
-class TDataSet;
-class TDataSource;
 
 // Components of the assignment form that stand in for the suite's own controls until their units
-// join the framework: the lookup button, the date button, the organisation-level button, the
-// code combo box, the tree view of the organisation and the info labels. Each keeps the names and
-// properties the form and its rules set, so that the full component can take its place without
-// touching the form's layout.
+// join the framework: the lookup button, the organisation-level button, the tree view of the
+// organisation and the info labels. Each keeps the names and properties the form and its rules
+// set, so that the full component can take its place without touching the form's layout.
 
 // The lookup button placed beside a field: an SQL text, the query columns it takes (Variables),
 // the fields of `DataSet` that receive them (Destino) and the values taken (Valores). A click runs
@@ -48,23 +45,6 @@ private:
     QPointer<TDataSet> FDataSet;
 };
 
-// The date button beside a date field: a calendar shown through the dialog service; the chosen
-// date is written into the field (the data source starts the edit as a key in the field would).
-class TBotonFecha : public TSpeedButton {
-    Q_OBJECT
-public:
-    explicit TBotonFecha(QWidget* parent = nullptr, const QString& name = {});
-
-    TDataSource* DataSource() const { return FDataSource.data(); }
-    void SetDataSource(TDataSource* source) { FDataSource = source; }
-    QString DataField;
-
-    void Click() override;
-
-private:
-    QPointer<TDataSource> FDataSource;
-};
-
 // The organisation-level button: the connection and provider of its selector, the company, tree
 // and module it opens for, and the eight record numbers it returned (the chosen unit's, then its
 // ancestors' on levels 1 to 7).
@@ -76,28 +56,6 @@ public:
     TDCOMConnection* Servidor = nullptr;
     QString ProviderName;
     std::array<qint32, 8> Resultado{};
-};
-
-// A combo box over a code field: Items shows the names, Codigos holds the code of each item line
-// for line; the field stores the code.
-class TDBCodigoCombo : public TDBComboBox {
-    Q_OBJECT
-public:
-    explicit TDBCodigoCombo(QWidget* parent = nullptr, const QString& name = {});
-
-    const QStringList& Codigos() const { return FCodigos; }
-    void SetCodigos(const QStringList& codigos);
-    // Items and codes together, the field's value shown again.
-    void SetOpciones(const QStringList& items, const QStringList& codigos);
-    // The code of the selected item ("" when none).
-    QString CodigoActual() const;
-
-protected:
-    void DataChange() override;
-    void UpdateData() override;
-
-private:
-    QStringList FCodigos;
 };
 
 // The tree view of an organisation tree. OnDblClick is the handler the form gives to the tree

@@ -203,16 +203,16 @@ void TFrmNmEncar::CrearPestanaGeneral(QWidget* page) {
     {
         auto* fg = Rejilla(GrpFechasPago);
         auto* ini = NuevoEdit(GrpFechasPago, QStringLiteral("FEC_INIC"), 11);
-        QsFecha1 = new TBotonFecha(GrpFechasPago, QStringLiteral("QsFecha1"));
+        QsFecha1 = new TQsFecha(GrpFechasPago, QStringLiteral("QsFecha1"));
         QsFecha1->SetDataSource(dtsFrm);
-        QsFecha1->DataField = QStringLiteral("FEC_INIC");
+        QsFecha1->SetDatField(QStringLiteral("FEC_INIC"));
         fg->addWidget(NuevoLabel(GrpFechasPago, QStringLiteral("FEC_INIC"), QStringLiteral("Inicio Pago")), 0,
                       0);
         fg->addWidget(EnLinea(GrpFechasPago, {ini, QsFecha1}), 0, 1);
         auto* fin = NuevoEdit(GrpFechasPago, QStringLiteral("FEC_FINA"), 11);
-        QsFecha2 = new TBotonFecha(GrpFechasPago, QStringLiteral("QsFecha2"));
+        QsFecha2 = new TQsFecha(GrpFechasPago, QStringLiteral("QsFecha2"));
         QsFecha2->SetDataSource(dtsFrm);
-        QsFecha2->DataField = QStringLiteral("FEC_FINA");
+        QsFecha2->SetDatField(QStringLiteral("FEC_FINA"));
         fg->addWidget(NuevoLabel(GrpFechasPago, QStringLiteral("FEC_FINA"), QStringLiteral("Final Pago")), 1,
                       0);
         fg->addWidget(EnLinea(GrpFechasPago, {fin, QsFecha2}), 1, 1);
@@ -484,11 +484,11 @@ void TFrmNmEncar::CrearPestanaEmpleado(QWidget* page) {
             cg->addWidget(NuevoLabel(GrpContratoE, QStringLiteral("COD_ESCR"), QStringLiteral("Nuevo")), 1,
                           0);
             cg->addWidget(EnLinea(GrpContratoE, {escr, QPFldCOD_ESCR, nEscr}), 1, 1);
-            DBCmbGAS_PERS = new TDBCodigoCombo(GrpContratoE, QStringLiteral("DBCmbGAS_PERS"));
+            DBCmbGAS_PERS = new TDBCmbCodigoBox(GrpContratoE, QStringLiteral("DBCmbGAS_PERS"));
             DBCmbGAS_PERS->SetDataSource(dtsFrm);
             DBCmbGAS_PERS->SetDataField(QStringLiteral("GAS_PERS"));
-            DBCmbGAS_PERS->SetOpciones({QStringLiteral("Público"), QStringLiteral("Oficial")},
-                                       {QStringLiteral("P"), QStringLiteral("T")});
+            DBCmbGAS_PERS->SetCodigos(QStringList{QStringLiteral("P"), QStringLiteral("T")});
+            DBCmbGAS_PERS->SetItems({QStringLiteral("Público"), QStringLiteral("Oficial")});
             auto* lGas =
                 new TLabel(GrpContratoE, QStringLiteral("LblGAS_PERS"), QStringLiteral("Gastos Personal"));
             lGas->setBuddy(DBCmbGAS_PERS);
@@ -649,13 +649,13 @@ void TFrmNmEncar::CrearPestanaReemplazo(QWidget* page) {
             tg->addWidget(valor, 0, 1);
             const QString ini = QStringLiteral("FEC_INI%1").arg(n), fin = QStringLiteral("FEC_FIN%1").arg(n);
             auto* eIni = NuevoEdit(tab, ini, 11);
-            auto* bIni = new TBotonFecha(tab, QStringLiteral("QsFechaIni%1").arg(n));
+            auto* bIni = new TQsFecha(tab, QStringLiteral("QsFechaIni%1").arg(n));
             bIni->SetDataSource(dtsFrm);
-            bIni->DataField = ini;
+            bIni->SetDatField(ini);
             auto* eFin = NuevoEdit(tab, fin, 11);
-            auto* bFin = new TBotonFecha(tab, QStringLiteral("QsFechaFin%1").arg(n));
+            auto* bFin = new TQsFecha(tab, QStringLiteral("QsFechaFin%1").arg(n));
             bFin->SetDataSource(dtsFrm);
-            bFin->DataField = fin;
+            bFin->SetDatField(fin);
             QsFechasConceptos << bIni << bFin;
             tg->addWidget(NuevoLabel(tab, ini, QStringLiteral("Fecha Inicial")), 1, 0);
             tg->addWidget(EnLinea(tab, {eIni, bIni}), 1, 1);
@@ -681,11 +681,11 @@ void TFrmNmEncar::CrearPestanaReemplazo(QWidget* page) {
             cg->addWidget(NuevoLabel(GrpContratoR, QStringLiteral("COD_ECRN"), QStringLiteral("Nuevo")), 1,
                           0);
             cg->addWidget(EnLinea(GrpContratoR, {ecrn, QPFldCOD_ECRN, nEcrn}), 1, 1);
-            DBCmbGAS_PERR = new TDBCodigoCombo(GrpContratoR, QStringLiteral("DBCmbGAS_PERR"));
+            DBCmbGAS_PERR = new TDBCmbCodigoBox(GrpContratoR, QStringLiteral("DBCmbGAS_PERR"));
             DBCmbGAS_PERR->SetDataSource(dtsFrm);
             DBCmbGAS_PERR->SetDataField(QStringLiteral("GAS_PERR"));
-            DBCmbGAS_PERR->SetOpciones({QStringLiteral("Público"), QStringLiteral("Oficial")},
-                                       {QStringLiteral("P"), QStringLiteral("T")});
+            DBCmbGAS_PERR->SetCodigos(QStringList{QStringLiteral("P"), QStringLiteral("T")});
+            DBCmbGAS_PERR->SetItems({QStringLiteral("Público"), QStringLiteral("Oficial")});
             auto* lGas =
                 new TLabel(GrpContratoR, QStringLiteral("LblGAS_PERR"), QStringLiteral("Gastos Personal"));
             lGas->setBuddy(DBCmbGAS_PERR);
@@ -780,7 +780,7 @@ void TFrmNmEncar::CrearPestanaDestino(QWidget* page) {
     QNivel1->Servidor = DCOMCnction;
     QNivel1->ProviderName = QStringLiteral("DtsPTemporal");
     auto* arbg = NuevoEdit(izq, QStringLiteral("COD_ARBG"), 4);
-    DBLCmbCOD_ARBG = new TDBCodigoCombo(izq, QStringLiteral("DBLCmbCOD_ARBG"));
+    DBLCmbCOD_ARBG = new TDBCmbCodigoBox(izq, QStringLiteral("DBLCmbCOD_ARBG"));
     DBLCmbCOD_ARBG->SetDataSource(dtsFrm);
     DBLCmbCOD_ARBG->SetDataField(QStringLiteral("COD_ARBG"));
     DBLCmbCOD_ARBG->setMinimumWidth(AnchoCaracteres(DBLCmbCOD_ARBG, 30));

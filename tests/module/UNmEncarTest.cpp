@@ -73,7 +73,7 @@ protected:
     }
 
     static void Empresa(TFrmNmEncar* form, const QString& code) {
-        const int index = int(form->cmbEmpresa->Codigos().indexOf(code));
+        const int index = form->cmbEmpresa->Codigos().IndexOf(code);
         ASSERT_GE(index, 0) << code.toStdString();
         form->cmbEmpresa->SetItemIndex(index);
         form->cmbEmpresaChange(form->cmbEmpresa);
@@ -130,7 +130,7 @@ TEST_P(FrmNmEncarTest, TheLoadMakesTheModulesObjectsAndTheFormNamesItsProgramAnd
     EXPECT_EQ(DtmGnLibre->gSmCodigoEmpresa, 1);
     EXPECT_EQ(gSmPaisEmpresa, 1);
     EXPECT_EQ(form->DBLCmbCOD_ARBG->count(), 1) << "the company's fixed-structure trees";
-    EXPECT_EQ(form->DBLCmbCOD_ARBG->Codigos(), QStringList({"1"}));
+    EXPECT_EQ(form->DBLCmbCOD_ARBG->Codigos().ToStringList(), QStringList({"1"}));
 
     // Querying the company shows its assignments in the grid, every column over a field.
     form->DBQbe1->Qquery(QString());
@@ -231,7 +231,7 @@ TEST_P(FrmNmEncarTest, ACompanyThatDoesNotUpdateReplacedSalariesLocksThem) {
         EXPECT_EQ(form->Edt(QString::fromLatin1(campo))->palette().color(QPalette::Base),
                   TFrmNmEncar::ColorInfo());
     }
-    for (TBotonFecha* b : form->QsFechasConceptos)
+    for (TQsFecha* b : form->QsFechasConceptos)
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     Empresa(form, "1");
     EXPECT_TRUE(form->Edt("FEC_FIN8")->isEnabled());
@@ -396,10 +396,13 @@ TEST_P(FrmNmEncarTest, InfoLabelsLinkEachLabelToItsProgramWithItsKeys) {
 }
 
 TEST_P(FrmNmEncarTest, ACompanyWithoutACurrencySymbolShowsTheSessionsCurrency) {
+    // Company 1 keeps the peso ("$"); company 2 is left without a currency.
+    Sql(QStringLiteral("UPDATE GN_EMPRE SET COD_MONE = NULL WHERE COD_EMPR = 2"));
     FormatSettings().CurrencyString = QStringLiteral("¤");
     TFrmNmEncar* form = Iniciar();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->gStMonedaSesion, QStringLiteral("¤"));
+    EXPECT_EQ(FormatSettings().CurrencyString, QStringLiteral("$"));
     Empresa(form, "2");
     EXPECT_EQ(FormatSettings().CurrencyString, QStringLiteral("¤"));
 }

@@ -123,7 +123,7 @@ void TfrmFormaMaestro::CrearComponentes() {
     SpeedButton1 =
         Boton(Panel2, "SpeedButton1", QStringLiteral("Forma / Tabla"), QStringLiteral("Forma / Tabla"));
     tools->addWidget(SpeedButton1);
-    QNvgdrFrm = new TDBNavigator(Panel2, QStringLiteral("QNvgdrFrm"));
+    QNvgdrFrm = new TQNavegador(Panel2, QStringLiteral("QNvgdrFrm"));
     QNvgdrFrm->SetDataSource(dtsFrm);
     QNvgdrFrm->SetFlat(true);
     tools->addWidget(QNvgdrFrm);
@@ -160,7 +160,7 @@ void TfrmFormaMaestro::CrearComponentes() {
     tools->addStretch(1);
     auto* empresa = new QLabel(QStringLiteral("Empresa:"), Panel2);
     tools->addWidget(empresa);
-    cmbEmpresa = new TCmbCodigoEmpresa(Panel2, QStringLiteral("cmbEmpresa"));
+    cmbEmpresa = new TQsCmbCodigo(Panel2, QStringLiteral("cmbEmpresa"));
     cmbEmpresa->setMinimumWidth(220);
     tools->addWidget(cmbEmpresa);
     root->addWidget(Panel2);
@@ -507,8 +507,10 @@ void TfrmFormaMaestro::AplicarPermisosControles(QWidget* pContainer, const QStri
         return;
     const bool editar = pPermisos.value(0) != kN, insertar = pPermisos.value(1) != kN,
                borrar = pPermisos.value(2) != kN, consultar = pPermisos.value(3) != kN;
+    // Only the suite's own navigator takes the rights: a navigator of another class placed in
+    // the detail panel is left as its form set it.
     for (TDBNavigator* nav : pContainer->findChildren<TDBNavigator*>()) {
-        if (nav->metaObject() != &TDBNavigator::staticMetaObject)
+        if (nav->metaObject() != &TQNavegador::staticMetaObject)
             continue;
         try {
             TDataSet* ds = nav->DataSet();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/controls/QsCmCod.h"
+#include "framework/controls/UQNavegador.h"
 #include "framework/data/USClientDataSet.h"
 #include "framework/data/USDCOMConnection.h"
 #include "framework/data/USDataSource.h"
@@ -45,10 +47,10 @@ public:
     SDataSource* dtsFrm = nullptr;
     TDBGrid* DBGFrm = nullptr;
     QScrollArea* ScBFrm = nullptr;
-    TDBNavigator* QNvgdrFrm = nullptr;
+    TQNavegador* QNvgdrFrm = nullptr;
     TQSDBQbe* DBQbe1 = nullptr;
     TNotasMaestro* NotasTervix = nullptr;
-    TCmbCodigoEmpresa* cmbEmpresa = nullptr;
+    TQsCmbCodigo* cmbEmpresa = nullptr;
     SDCOMConnection* DCOMCnction = nullptr;
     SClientDataSet* CdsGnEmpre = nullptr;     // "DtsGnEmpre": the current company's row
     SClientDataSet* CdsTemporal = nullptr;    // "DtsPTemporal": scratch queries of the form

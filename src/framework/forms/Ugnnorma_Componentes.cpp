@@ -1,43 +1,5 @@
 #include "framework/forms/Ugnnorma_Componentes.h"
 
-// ---- TCmbCodigoEmpresa
-
-TCmbCodigoEmpresa::TCmbCodigoEmpresa(QWidget* parent, const QString& name) : QComboBox(parent) {
-    setObjectName(name);
-    setEditable(false);
-    Connect(this, &QComboBox::activated, this, [this](int) {
-        if (OnChange)
-            OnChange(this);
-    });
-}
-
-QStringList TCmbCodigoEmpresa::Items() const {
-    QStringList items;
-    for (int i = 0; i < count(); ++i)
-        items << itemText(i);
-    return items;
-}
-
-void TCmbCodigoEmpresa::SetItems(const QStringList& items) {
-    const QSignalBlocker block(this);
-    QComboBox::clear();
-    addItems(items);
-}
-
-void TCmbCodigoEmpresa::SetItemIndex(int index) {
-    const QSignalBlocker block(this);
-    setCurrentIndex(index);
-}
-
-QString TCmbCodigoEmpresa::CodigoActual() const {
-    return FCodigos.value(currentIndex());
-}
-
-void TCmbCodigoEmpresa::Clear() {
-    SetItems({});
-    FCodigos.clear();
-}
-
 // ---- TNotasMaestro
 
 TNotasMaestro::TNotasMaestro(QWidget* parent, const QString& name) : TSpeedButton(parent, name) {

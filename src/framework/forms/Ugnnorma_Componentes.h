@@ -3,44 +3,17 @@
 #include "platform/data/DataSet.h"
 #include "platform/ui/Controls.h"
 
-#include <QComboBox>
 #include <QMenuBar>
 #include <QPointer>
-#include <QStringList>
 
 #include <vector>
 
 class TDCOMConnection;
 
 // Small components of the master form that stand in for the suite's own controls until their
-// units join the framework: the company box with its codes, the notes button, the audit-trail
-// logger and its list, and the main menu bar over menu items. Each keeps the names and the
-// properties the master form and its descendants use, so the full component can take its place.
-
-// A combo box whose items show names and whose parallel list Codigos holds their codes.
-class TCmbCodigoEmpresa : public QComboBox {
-    Q_OBJECT
-public:
-    explicit TCmbCodigoEmpresa(QWidget* parent = nullptr, const QString& name = {});
-
-    QStringList Items() const;
-    void SetItems(const QStringList& items);
-    const QStringList& Codigos() const { return FCodigos; }
-    void SetCodigos(const QStringList& codigos) { FCodigos = codigos; }
-    int ItemIndex() const { return currentIndex(); }
-    // Selects without running OnChange, as setting the index in code does.
-    void SetItemIndex(int index);
-    // The code of the selected item ("" when none).
-    QString CodigoActual() const;
-    void Clear();
-    int Tag = 0;
-
-    // Runs when the user picks an item.
-    TNotifyEvent OnChange;
-
-private:
-    QStringList FCodigos;
-};
+// units join the framework: the notes button, the audit-trail logger and its list, and the main
+// menu bar over menu items. Each keeps the names and the properties the master form and its
+// descendants use, so the full component can take its place.
 
 // The notes button of the form: carries the form title that messages use, and the user, form
 // and connection the notes are kept under.

@@ -116,7 +116,8 @@ void TfrmFormaMaestro::FormCreate(QObject*) {
     s.gStIpLocal = ResolveIPv4(ComputerName());
 
     // 2. Components by class, session parameters and the master handlers.
-    for (TDBNavigator* nav : findChildren<TDBNavigator*>()) {
+    // The suite's navigators make their own hints; one whose hints were emptied gets them back.
+    for (TQNavegador* nav : findChildren<TQNavegador*>()) {
         nav->setFixedHeight(28);
         if (nav->Hints().isEmpty())
             nav->SetHints({QStringLiteral("Primer Registro"), QStringLiteral("Anterior"),
@@ -124,6 +125,11 @@ void TfrmFormaMaestro::FormCreate(QObject*) {
                            QStringLiteral("Insertar"), QStringLiteral("Borrar"), QStringLiteral("Editar"),
                            QStringLiteral("Aplicar"), QStringLiteral("Cancelar"), QStringLiteral("Refrescar"),
                            QStringLiteral("Aplicar Cambios"), QStringLiteral("Cancelar Cambios")});
+        for (int b = 0; b < kNavigateButtonCount; ++b) {
+            TSpeedButton* button = nav->Button(TNavigateBtn(b));
+            button->OnMouseEnter = [this](QObject* o) { ObjectMouseEnter(o); };
+            button->OnMouseLeave = [this](QObject* o) { ObjectMouseLeave(o); };
+        }
     }
     for (TQSDBQbe* qbe : findChildren<TQSDBQbe*>())
         if (qbe != DBQbe1) {

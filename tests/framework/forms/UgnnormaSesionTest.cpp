@@ -287,7 +287,7 @@ TEST_P(UgnnormaSesion, RightsOfTheUserTypes) {
             Derechos(QString::fromLatin1(c.user), QString::fromLatin1(c.programRights));
         Args(QString::fromLatin1(c.user), QString::fromLatin1(c.password), QString::fromLatin1(c.type));
         TFrmPrueba& f = Start();
-        TDBNavigator* nav = f.QNvgdrFrm;
+        TQNavegador* nav = f.QNvgdrFrm;
         EXPECT_EQ(nav->ButtonVisible(nbEdit), c.edit);
         EXPECT_EQ(nav->ButtonVisible(nbInsert), c.insert);
         EXPECT_EQ(nav->ButtonVisible(nbDelete), c.del);
@@ -382,7 +382,7 @@ TEST_P(UgnnormaSesion, CompanyZeroHidesInsertAndRefusesIt) {
                  "'TEST', :H, 'A')"),
              {{QStringLiteral("H"), now}});
     TFrmPrueba& f = Start();
-    ASSERT_EQ(f.cmbEmpresa->Codigos(), (QStringList{"0", "1", "2"}));
+    ASSERT_EQ(f.cmbEmpresa->Codigos().ToStringList(), (QStringList{"0", "1", "2"}));
     EXPECT_EQ(f.cmbEmpresa->CodigoActual(), QStringLiteral("1"));
     EXPECT_EQ(Application().Tag, 1);
     EXPECT_TRUE(f.QNvgdrFrm->ButtonVisible(nbInsert));
@@ -390,7 +390,7 @@ TEST_P(UgnnormaSesion, CompanyZeroHidesInsertAndRefusesIt) {
               QStringLiteral("COMPAÑIA DE DEMOSTRACION UNO S.A."));
 
     auto pick = [&](const QString& code) {
-        f.cmbEmpresa->SetItemIndex(int(f.cmbEmpresa->Codigos().indexOf(code)));
+        f.cmbEmpresa->SetItemIndex(f.cmbEmpresa->Codigos().IndexOf(code));
         f.cmbEmpresa->OnChange(f.cmbEmpresa);
     };
     pick(QStringLiteral("0"));
@@ -534,6 +534,29 @@ TEST(UgnnormaForma, ViewsHintsAndModalWindows) {
     EXPECT_EQ(f.MMnFrm->Items(help - 1)->objectName(), QStringLiteral("MnuParametros"));
     Application().OnModalBegin = nullptr;
     Application().OnModalEnd = nullptr;
+}
+
+// Rights reach the suite's navigators of the detail panel only: a navigator of another class
+// keeps every button its form gave it.
+TEST(UgnnormaForma, DetailRightsReachOnlyTheSuitesNavigators) {
+    TfrmFormaMaestro f;
+    f.Created();
+    QWidget* detalle = new QWidget(f.ScBFrm);
+    auto* suite = new TQNavegador(new QWidget(detalle), QStringLiteral("QNavegador2"));
+    auto* otro = new TDBNavigator(detalle, QStringLiteral("DBNavigator1"));
+    const QString N = QStringLiteral("N"), S = QStringLiteral("S");
+
+    f.AplicarPermisosControles(f.ScBFrm, {S, N, S, S});
+    EXPECT_FALSE(suite->ButtonVisible(nbInsert));
+    EXPECT_TRUE(suite->ButtonVisible(nbEdit));
+    EXPECT_TRUE(suite->ButtonVisible(nbPost));
+
+    f.AplicarPermisosControles(f.ScBFrm, {N, N, N, N});
+    for (TNavigateBtn b : {nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel})
+        EXPECT_FALSE(suite->ButtonVisible(b)) << int(b);
+    for (TNavigateBtn b : {nbFirst, nbNext, nbInsert, nbDelete, nbEdit, nbPost, nbCancel})
+        EXPECT_TRUE(otro->ButtonVisible(b)) << int(b);
+    EXPECT_TRUE(suite->ButtonVisible(nbRefresh));
 }
 
 ZEL_SERVER_DB_TESTS(UgnnormaSesion);
