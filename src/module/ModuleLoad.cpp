@@ -1,5 +1,7 @@
 #include "module/ModuleLoad.h"
 
+#include "features/UGnAcerc.h"
+#include "framework/forms/Ugnnorma.h"
 #include "framework/qbe/UQbeDialog.h"
 #include "module/ModuleForms.h"
 #include "platform/core/Exceptions.h"
@@ -73,6 +75,7 @@ WId LoadModule(const TLoadArguments& args) {
     }
     InstallUiHooks();
     InstallQbeDialog();
+    TfrmFormaMaestro::AboutDialogFactory() = CrearAcercaDe;
     SessionArgs() = SessionArgsFromLoad(args);
     try {
         objects.Create(ModuleCreationSteps());

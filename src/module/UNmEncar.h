@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/controls/QInfoAyuda.h"
 #include "framework/controls/Qdbcmcod.h"
 #include "framework/controls/QsFecha.h"
 #include "framework/forms/Ugnnorma.h"
@@ -100,7 +101,7 @@ public:
     TNotasMaestro *QNotas1 = nullptr, *QNotas2 = nullptr;
     TBotonNivel *QNivel1 = nullptr, *QNivel2 = nullptr;
     TArbolNiveles *VirtualStringTree1 = nullptr, *VirtualStringTree2 = nullptr, *VirtualStringTree3 = nullptr;
-    TEnlacesInfo* QInfoAyuda1 = nullptr;
+    TQInfoAyuda* QInfoAyuda1 = nullptr;
     // Labels the info links use.
     TLabel *LblSecCade = nullptr, *LblCOD_EMPL = nullptr, *LblNRO_CONT = nullptr, *LblCOD_CARG = nullptr,
            *LblCOD_EMRE = nullptr, *LblNRO_CORE = nullptr, *LblCOD_CARR = nullptr, *LblCRGREML = nullptr,

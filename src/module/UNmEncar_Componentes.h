@@ -75,32 +75,3 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
 
-// Turns captions of the form into links to related programs: each label gets the target of the
-// same position, but only when there are exactly as many targets as labels; key lines say which
-// fields of the target program the record's fields select.
-class TEnlacesInfo : public QObject {
-    Q_OBJECT
-public:
-    explicit TEnlacesInfo(QObject* owner = nullptr, const QString& name = {});
-
-    struct TEnlace {
-        QPointer<TLabel> ObjetoLabel;
-        QString Path;
-    };
-
-    // Removes the links it holds and links `labels` to `targets` (an array) position by position,
-    // when the array's high bound is the last index of `labels`.
-    void AsignarEventosMouseDown(const QList<TLabel*>& labels, const Variant& targets);
-    // Keys of a label: target fields and record fields, both separated by ";", paired by position.
-    void CrearLlavesInformacion(const QString& pStringCampos, const QString& pStringLlaves, TLabel* PLblInfo);
-
-    const QList<TEnlace>& Enlaces() const { return FEnlaces; }
-    // The first key line of a label ("target,record;" pairs), empty when it has none.
-    QString LlavesDe(const TLabel* label) const;
-
-private:
-    void Desenganchar();
-
-    QList<TEnlace> FEnlaces;
-    QList<QPair<QPointer<TLabel>, QString>> FLlaves;
-};

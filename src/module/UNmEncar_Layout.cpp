@@ -147,7 +147,7 @@ void TFrmNmEncar::CrearComponentes() {
     CrearPestanaAdicionales(TabSheet6);
     CrearPestanaDestino(TsDepeDestino);
 
-    QInfoAyuda1 = new TEnlacesInfo(this, QStringLiteral("QInfoAyuda1"));
+    QInfoAyuda1 = new TQInfoAyuda(this, QStringLiteral("QInfoAyuda1"));
     QryArbolesEmpresa = new SClientDataSet(this);
     QryArbolesEmpresa->setObjectName(QStringLiteral("QryArbolesEmpresa"));
     QryArbolesEmpresa->SetProviderName(QStringLiteral("DtsPTemporal"));

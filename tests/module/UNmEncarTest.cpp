@@ -357,7 +357,7 @@ TEST_P(FrmNmEncarTest, AFlagThatCannotBeReadNamesTheFlag) {
 TEST_P(FrmNmEncarTest, InfoLabelsLinkEachLabelToItsProgramWithItsKeys) {
     TFrmNmEncar* form = Iniciar();
     ASSERT_NE(form, nullptr);
-    const QList<TEnlacesInfo::TEnlace>& enlaces = form->QInfoAyuda1->Enlaces();
+    const auto& enlaces = form->QInfoAyuda1->Entradas();
     ASSERT_EQ(enlaces.size(), 11);
     struct Caso {
         TLabel* label;
@@ -381,8 +381,8 @@ TEST_P(FrmNmEncarTest, InfoLabelsLinkEachLabelToItsProgramWithItsKeys) {
         const Caso& c = casos[i];
         SCOPED_TRACE(c.programa);
         ASSERT_NE(c.label, nullptr);
-        EXPECT_EQ(enlaces[i].ObjetoLabel.data(), c.label);
-        EXPECT_EQ(enlaces[i].Path, QStringLiteral("zel-host --program ") + QLatin1String(c.programa));
+        EXPECT_EQ(enlaces[i]->ObjetoLabel.data(), c.label);
+        EXPECT_EQ(enlaces[i]->Path, QStringLiteral("zel-host --program ") + QLatin1String(c.programa));
         EXPECT_EQ(form->QInfoAyuda1->LlavesDe(c.label), QLatin1String(c.llaves));
         EXPECT_EQ(c.label->cursor().shape(), Qt::PointingHandCursor);
     }
@@ -392,7 +392,7 @@ TEST_P(FrmNmEncarTest, InfoLabelsLinkEachLabelToItsProgramWithItsKeys) {
 
     // A company change links the labels again, without doubling them.
     Empresa(form, "2");
-    EXPECT_EQ(form->QInfoAyuda1->Enlaces().size(), 11);
+    EXPECT_EQ(form->QInfoAyuda1->Entradas().size(), 11u);
 }
 
 TEST_P(FrmNmEncarTest, ACompanyWithoutACurrencySymbolShowsTheSessionsCurrency) {
@@ -438,7 +438,7 @@ TEST_P(FrmNmEncarTest, ShowingTheFormStartsTheSessionOnce) {
     EXPECT_EQ(FDialogs.Count(), 0) << FDialogs.Texts().join(u'|').toStdString();
     EXPECT_TRUE(DtmNmEncar->QryNmEncar->Active());
     EXPECT_EQ(Parametro("COD_EMPR"), "1");
-    EXPECT_EQ(form->QInfoAyuda1->Enlaces().size(), 11);
+    EXPECT_EQ(form->QInfoAyuda1->Entradas().size(), 11u);
     // The record's state drives the employee's edits: browsing keeps them locked on the first tab.
     form->PageControl1->setCurrentIndex(2);
     form->DBQbe1->Qquery(QString());

@@ -7,8 +7,10 @@
 #include "framework/forms/USessionWrites.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 // Layout of the master form, its components, the handlers it puts in front of the master
@@ -100,7 +102,7 @@ void TfrmFormaMaestro::CrearComponentes() {
     dtsGnEmpre->setObjectName(QStringLiteral("dtsGnEmpre"));
     dtsGnEmpre->SetDataSet(CdsGnEmpre);
     dtsGnEmpre->SetAutoEdit(false);
-    QDtstLgFrm = new TPistaAuditoria(this, QStringLiteral("QDtstLgFrm"));
+    QDtstLgFrm = new TQDatasetLog(this, QStringLiteral("QDtstLgFrm"));
     PpMGrilla = new TPopupMenu(this, QStringLiteral("PpMGrilla"));
     PpFiltro = new TPopupMenu(this, QStringLiteral("PpFiltro"));
 
@@ -264,6 +266,7 @@ void TfrmFormaMaestro::ConectarHandlers() {
     DBQbe1->OnClick = [this](QObject* s) { DBQbe1Click(s); };
     NotasTervix->OnClick = [this](QObject* s) { NotasTervixClick(s); };
     SpdBttnReportes->OnClick = [this](QObject* s) { SpdBttnReportesClick(s); };
+    AcercadeTervix1->OnClick = [this](QObject* s) { AcercadeTervix1Click(s); };
     cmbEmpresa->OnChange = [this](QObject* s) { cmbEmpresaChange(s); };
     dtsFrm->OnDataChange = [this](TDataSource* s, TField* f) { dtsFrmDataChange(s, f); };
     for (TSpeedButton* b :
@@ -292,6 +295,9 @@ bool TfrmFormaMaestro::eventFilter(QObject* watched, QEvent* event) {
             Guarded([&] { ObjectMouseEnter(watched); });
         else if (event->type() == QEvent::Leave)
             Guarded([&] { ObjectMouseLeave(watched); });
+        else if (event->type() == QEvent::MouseButtonRelease &&
+                 static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            Guarded([&] { ImgTervixClick(watched); });
     }
     return TFrmCliAncestro::eventFilter(watched, event);
 }
@@ -325,7 +331,7 @@ void TfrmFormaMaestro::GnNormaFormCreate(QObject*) {
     // "&Parámetros" goes where the "?" menu stands.
     MMnFrm->Insert(MMnFrm->IndexOf(Interrogacion1), parametros);
     MnuBarra->Actualizar();
-    gDatasetLogList = std::make_unique<TListaPistasAuditoria>(this, Sesion().gStCodiUsua);
+    gDatasetLogList = std::make_unique<TQDatasetLogList>(this, Sesion().gStCodiUsua);
 }
 
 TQListComponents* TfrmFormaMaestro::ListComponents() const {
@@ -686,6 +692,24 @@ void TfrmFormaMaestro::NotasTervixClick(QObject*) {
 
 void TfrmFormaMaestro::SpdBttnReportesClick(QObject*) {
     ValidarDtsState(MasterDataSet());
+}
+
+TFrmCliAncestro::TDialogFactory& TfrmFormaMaestro::AboutDialogFactory() {
+    static TDialogFactory factory;
+    return factory;
+}
+
+void TfrmFormaMaestro::ImgTervixClick(QObject* Sender) {
+    AcercadeTervix1Click(Sender);
+}
+
+void TfrmFormaMaestro::AcercadeTervix1Click(QObject*) {
+    const TDialogFactory& factory = AboutDialogFactory();
+    if (!factory)
+        return;
+    std::unique_ptr<QDialog> dlg(factory(this));
+    if (dlg)
+        Dialogs().ShowModal(dlg.get());
 }
 
 void TfrmFormaMaestro::CambiarAltura(int Alto) {

@@ -6,6 +6,7 @@
 #include "framework/data/USDCOMConnection.h"
 #include "framework/data/USDataSource.h"
 #include "framework/forms/UCliAncestro.h"
+#include "framework/forms/UQDatasetLog.h"
 #include "framework/forms/Ugnnorma_Componentes.h"
 #include "framework/forms/Ugnnorma_Variables.h"
 #include "framework/qbe/UQSDBQbe.h"
@@ -58,7 +59,7 @@ public:
     SClientDataSet* CdsTmpExpExcel = nullptr; // "DtsPExpExcel": the export dataset
     SDataSource* dtsGnEmpre = nullptr;
     TDBText* dbtEmpresa = nullptr;
-    TPistaAuditoria* QDtstLgFrm = nullptr;
+    TQDatasetLog* QDtstLgFrm = nullptr; // the audit trail of the master dataset
 
     // Menus: the main menu's root item and bar, the grid and saved-filter pop-ups.
     TMenuItem* MMnFrm = nullptr;
@@ -113,7 +114,7 @@ public:
     // the session's list when this form made it, else a list of the form's own.
     TQListComponents* ListComponents() const;
     // The audit-trail list of the navigator-bound datasets.
-    TListaPistasAuditoria* DatasetLogList() const { return gDatasetLogList.get(); }
+    TQDatasetLogList* DatasetLogList() const { return gDatasetLogList.get(); }
 
     // The master dataset: the dataset of the query-by-example button (else of dtsFrm).
     TDataSet* MasterDataSet() const;
@@ -145,6 +146,9 @@ public:
     // The dynamic-reports command; descendants that rewrite the query first override it and call
     // this one.
     virtual void SpdBttnReportesClick(QObject* Sender);
+    // The about box (the logo and the "?" menu item): shown modally through the dialog service.
+    void ImgTervixClick(QObject* Sender);
+    void AcercadeTervix1Click(QObject* Sender);
 
     // ---- master handlers installed in front of the master dataset's own
     void AfterOpenMaestro(TDataSet* DataSet);
@@ -184,6 +188,10 @@ public:
     using TTerminarEvent = std::function<void(TfrmFormaMaestro* form)>;
     static TTerminarEvent& OnTerminarAplicacion();
 
+    // The about box comes from the output features, above this layer: they install its factory.
+    // Without one the about command does nothing.
+    static TDialogFactory& AboutDialogFactory();
+
     // Data modules whose texts the company switch translates and whose query-by-example buttons
     // take the session's date format (the general library's is always included).
     static void RegistrarModuloDatos(QObject* dataModule);
@@ -221,7 +229,7 @@ private:
     std::unique_ptr<TWriteCountingAppServer> FServidor;
     std::unique_ptr<TQListComponents> FListComponentsPropia;
     bool FCreoListComponents = false;
-    std::unique_ptr<TListaPistasAuditoria> gDatasetLogList;
+    std::unique_ptr<TQDatasetLogList> gDatasetLogList;
 
     // Handlers found on the master dataset and on the report components when the session
     // started; kept per form and called after the form's own step.

@@ -182,9 +182,13 @@ void TfrmFormaMaestro::FormCreate(QObject*) {
         AsignarFormatoFecha(Texto(r, 13));
         AbrirConsultaInicial();
         if (TDataSet* ds = MasterDataSet()) {
-            // The master dataset has one logger: the form's own.
+            // The master dataset has one logger: the form's own. It goes on last, after the
+            // master handlers and the data module's (AfterApplyUpdates included), so the audit
+            // step is the outermost one and sends its row only once the server took the change.
+            // Attached once: every attachment wraps the dataset's handlers again.
             if (!gDatasetLogList->Contains(ds)) {
-                QDtstLgFrm->SetDataSet(ds);
+                if (QDtstLgFrm->DataSet() != ds)
+                    QDtstLgFrm->SetDataSet(ds);
                 QDtstLgFrm->Enabled = true;
                 QDtstLgFrm->Usuario = s.gStCodiUsua;
             }

@@ -11,7 +11,9 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QDialog>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,7 +55,14 @@ public:
         Qry->BeforeInsert = [this](TDataSet*) { Log << QStringLiteral("BeforeInsert"); };
         Qry->BeforeDelete = [this](TDataSet*) {
             Log << QStringLiteral("BeforeDelete");
-            Abort(); // the rows stay: the test looks only at the order
+            if (AbortarBorrado)
+                Abort(); // the rows stay: the test looks only at the order
+        };
+        Qry->BeforePost = [this](TDataSet*) { Log << QStringLiteral("BeforePost"); };
+        Qry->AfterApplyUpdates = [this](TClientDataSet*, Variant&) {
+            Log << QStringLiteral("AfterApplyUpdates");
+            if (AlAplicar)
+                AlAplicar();
         };
         DBGFrm->GridModel()->AddColumn(QStringLiteral("COD_CCOS"));
         DBGFrm->GridModel()->AddColumn(QStringLiteral("NOM_CCOS"));
@@ -74,6 +83,8 @@ public:
 
     SClientDataSet* Qry = nullptr;
     QStringList Log;
+    bool AbortarBorrado = true;
+    std::function<void()> AlAplicar; // run by the data module's AfterApplyUpdates
 };
 
 class UgnnormaSesion : public ::testing::TestWithParam<TTestDb> {
@@ -139,6 +150,17 @@ protected:
         return Db::Scalar(*db, QStringLiteral("SELECT COUNT(*) FROM GN_INGRE WHERE COD_USUA = :U"),
                           {{QStringLiteral("U"), user}})
             .AsInt64();
+    }
+
+    // The audit rows of the cost centres: operation letter, user and record text.
+    QList<QStringList> FilasAuditoria() {
+        auto db = FServer->OpenDb();
+        QList<QStringList> out;
+        for (const auto& r : Db::Query(
+                 *db, QStringLiteral("SELECT LOG_TIPO, LOG_USUA, LOG_REGI FROM GN_LOGBO WHERE LOG_TABL = "
+                                     "'GN_CCOST' ORDER BY RMT_LOGB")))
+            out.append({r[0].AsString().trimmed(), r[1].AsString().trimmed(), r[2].AsString()});
+        return out;
     }
 
     TFrmPrueba& Start(std::unique_ptr<TFrmPrueba> form = {}) {
@@ -497,6 +519,79 @@ TEST_P(UgnnormaSesion, UncaughtExceptionsReachTheErrorLibraryWithTheirKind) {
         EXPECT_EQ(lines[int(i) + 2].left(1), QString(QLatin1Char(cases[i].kind))) << i;
 }
 
+// The audit trail goes on the master dataset last: its wrappers are the outermost handlers, around
+// the master form's checks and the data module's own handlers, and its row of a saved change goes
+// out only after the server took the change.
+TEST_P(UgnnormaSesion, TheAuditTrailWrapsTheMasterAndDataModuleHandlers) {
+    TFrmPrueba& f = Start();
+    EXPECT_EQ(f.QDtstLgFrm->DataSet(), f.Qry);
+    EXPECT_TRUE(f.QDtstLgFrm->Enabled);
+    EXPECT_EQ(f.QDtstLgFrm->Usuario, QStringLiteral("DEMO"));
+    EXPECT_FALSE(f.DatasetLogList()->Contains(f.Qry)); // one logger for the master dataset
+    f.Qry->Close();
+    f.Qry->SetCommandText(f.DBQbe1->SQLOrig());
+    f.Qry->Open();
+    ASSERT_GT(f.Qry->RecordCount(), 1);
+    const QList<QStringList> antes = FilasAuditoria();
+
+    // A saved change: the data module's handlers run inside the audit step, whose row is already
+    // written when the data module's after-apply step runs.
+    int filasAlAplicar = -1;
+    f.AlAplicar = [&] { filasAlAplicar = int(FilasAuditoria().size()); };
+    const QString anterior = f.Qry->FieldByName(QStringLiteral("NOM_CCOS"))->AsString();
+    f.Log.clear();
+    f.Qry->Edit();
+    f.Qry->FieldByName(QStringLiteral("NOM_CCOS"))->SetAsString(QStringLiteral("CENTRO AUDITADO"));
+    f.Qry->Post();
+    EXPECT_EQ(f.Log, (QStringList{QStringLiteral("BeforeEdit"), QStringLiteral("BeforePost"),
+                                  QStringLiteral("AfterApplyUpdates")}));
+    QList<QStringList> filas = FilasAuditoria();
+    ASSERT_EQ(filas.size(), antes.size() + 1);
+    EXPECT_EQ(filasAlAplicar, filas.size());
+    EXPECT_EQ(filas.last().value(0), QStringLiteral("E"));
+    EXPECT_EQ(filas.last().value(1), QStringLiteral("DEMO"));
+    EXPECT_TRUE(filas.last().value(2).contains(QStringLiteral("NOM_CCOS: Anterior = ") + anterior +
+                                               QStringLiteral(", Actual = CENTRO AUDITADO")))
+        << qPrintable(filas.last().value(2));
+
+    // A change the server refuses (the name is required) leaves no audit row.
+    f.AlAplicar = nullptr;
+    f.Qry->Edit();
+    f.Qry->FieldByName(QStringLiteral("NOM_CCOS"))->Clear();
+    EXPECT_THROW(f.Qry->Post(), Exception);
+    if (f.Qry->State() != dsBrowse)
+        f.Qry->Cancel();
+    EXPECT_EQ(FilasAuditoria().size(), antes.size() + 1);
+
+    // A delete the user declines at the master form's question writes nothing; one confirmed
+    // goes through the data module's rules and then writes its "D" row.
+    const int registros = f.Qry->RecordCount();
+    Dialogos.QueueMessageAnswer(IDNO);
+    EXPECT_THROW(f.Qry->Delete(), EAbort);
+    EXPECT_EQ(FilasAuditoria().size(), antes.size() + 1);
+    f.AbortarBorrado = false;
+    f.Log.clear();
+    const QString codigo = f.Qry->FieldByName(QStringLiteral("COD_CCOS"))->AsString();
+    Dialogos.QueueMessageAnswer(IDYES);
+    f.Qry->Delete();
+    EXPECT_EQ(f.Log.value(0), QStringLiteral("BeforeDelete"));
+    EXPECT_EQ(f.Qry->RecordCount(), registros - 1);
+    filas = FilasAuditoria();
+    ASSERT_EQ(filas.size(), antes.size() + 2);
+    EXPECT_EQ(filas.last().value(0), QStringLiteral("D"));
+    EXPECT_TRUE(
+        filas.last().value(2).contains(QStringLiteral("COD_CCOS = ") + codigo + QStringLiteral("\r\n")));
+
+    // A new record writes no row.
+    f.Log.clear();
+    f.Qry->Append();
+    f.Qry->FieldByName(QStringLiteral("COD_EMPR"))->SetAsInteger(1);
+    f.Qry->FieldByName(QStringLiteral("COD_CCOS"))->SetAsInteger(987);
+    f.Qry->FieldByName(QStringLiteral("NOM_CCOS"))->SetAsString(QStringLiteral("CENTRO NUEVO"));
+    f.Qry->Post();
+    EXPECT_EQ(FilasAuditoria().size(), antes.size() + 2);
+}
+
 TEST(UgnnormaForma, ViewsHintsAndModalWindows) {
     TfrmFormaMaestro f;
     f.Created();
@@ -557,6 +652,48 @@ TEST(UgnnormaForma, DetailRightsReachOnlyTheSuitesNavigators) {
     for (TNavigateBtn b : {nbFirst, nbNext, nbInsert, nbDelete, nbEdit, nbPost, nbCancel})
         EXPECT_TRUE(otro->ButtonVisible(b)) << int(b);
     EXPECT_TRUE(suite->ButtonVisible(nbRefresh));
+}
+
+// The about box comes from the factory the module's load installs, shown through the dialog
+// service from the "?" menu and from the logo; without a factory the command shows nothing.
+TEST(UgnnormaForma, AboutCommandShowsTheInstalledDialog) {
+    InstalledScriptedDialogs dialogs;
+    const TFrmCliAncestro::TDialogFactory previa = TfrmFormaMaestro::AboutDialogFactory();
+    TfrmFormaMaestro f;
+    f.Created();
+    ASSERT_EQ(f.AcercadeTervix1->parent(), f.Interrogacion1);
+
+    TfrmFormaMaestro::AboutDialogFactory() = nullptr;
+    f.AcercadeTervix1->OnClick(f.AcercadeTervix1);
+    EXPECT_EQ(dialogs.Count(), 0);
+
+    QList<QWidget*> duenos;
+    TfrmFormaMaestro::AboutDialogFactory() = [&](QWidget* owner) {
+        duenos << owner;
+        auto* d = new QDialog(owner);
+        d->setWindowTitle(QStringLiteral("Acerca de"));
+        return d;
+    };
+    QPointer<QDialog> mostrado;
+    dialogs.QueueModal(mrOk, [&](QDialog* d) { mostrado = d; });
+    f.AcercadeTervix1->OnClick(f.AcercadeTervix1);
+    ASSERT_EQ(dialogs.Count(ScriptedDialogs::Kind::Modal), 1);
+    EXPECT_EQ(dialogs.Last().caption, QStringLiteral("Acerca de"));
+    EXPECT_EQ(duenos, QList<QWidget*>{&f});
+    EXPECT_TRUE(mostrado.isNull()); // the form frees the box once it is closed
+
+    // A click on the logo is the same command.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(f.ImgTervix, &press);
+    QApplication::sendEvent(f.ImgTervix, &release);
+    EXPECT_EQ(dialogs.Count(ScriptedDialogs::Kind::Modal), 2);
+
+    TfrmFormaMaestro::AboutDialogFactory() = previa;
+    Application().OnModalBegin = nullptr;
+    Application().OnModalEnd = nullptr;
 }
 
 ZEL_SERVER_DB_TESTS(UgnnormaSesion);
