@@ -1,7 +1,9 @@
 #include "module/ModuleForms.h"
 
+#include "framework/controls/DLLUFORM.h"
 #include "framework/forms/UGnLibre.h"
 #include "framework/forms/Ugnnorma.h"
+#include "framework/tree/DGnArbol.h"
 #include "module/DNmEncar.h"
 #include "module/UNmEncar.h"
 
@@ -16,11 +18,11 @@ std::vector<TCreationStep> ModuleCreationSteps() {
     //   {QStringLiteral("TDtmNmEncar"), [] { return new TDtmNmEncar(nullptr); }},
     return {
         {QStringLiteral("TDtmGnLibre"), [] { return new TDtmGnLibre(nullptr); }},
-        {QStringLiteral("TDtmGnArbol"), {}},
+        {QStringLiteral("TDtmGnArbol"), [] { return new TDtmGnArbol(nullptr); }},
         {QStringLiteral("TDtmNmEncar"), [] { return new TDtmNmEncar(nullptr); }},
         {QStringLiteral("TFrmNmEncar"), [] { return CreateForm<TFrmNmEncar>(nullptr, DtmNmEncar); }, true},
         {QStringLiteral("TFrmFunciones"), {}},
-        {QStringLiteral("TCaptura"), {}},
+        {QStringLiteral("TCaptura"), [] { return CreateForm<TCaptura>(); }},
     };
 }
 

@@ -3,6 +3,7 @@
 #include "features/UGnAcerc.h"
 #include "framework/forms/Ugnnorma.h"
 #include "framework/qbe/UQbeDialog.h"
+#include "framework/translation/OxlemClientLibrary.h"
 #include "module/ModuleForms.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Application.h"
@@ -75,6 +76,7 @@ WId LoadModule(const TLoadArguments& args) {
     }
     InstallUiHooks();
     InstallQbeDialog();
+    InstallTranslation();
     TfrmFormaMaestro::AboutDialogFactory() = CrearAcercaDe;
     SessionArgs() = SessionArgsFromLoad(args);
     try {

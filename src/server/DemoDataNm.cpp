@@ -248,7 +248,7 @@ QList<TNode> TNmDemo::Tree(int company, int& tree) {
                             {QStringLiteral("NUM_NIVE"), level},
                             {QStringLiteral("COD_NIVE"), code},
                             {QStringLiteral("IDE_NIVE"), 0},
-                            {QStringLiteral("EST_ACTI"), QStringLiteral("S")},
+                            {QStringLiteral("EST_ACTI"), QStringLiteral("N")},
                             {QStringLiteral("PER_MOVI"), QStringLiteral("S")}});
         return n.record;
     };

@@ -59,7 +59,7 @@ void Tree(TRowWriter& w, int company, const QStringList& units) {
                                                     {QStringLiteral("NUM_NIVE"), n.level},
                                                     {QStringLiteral("COD_NIVE"), n.code},
                                                     {QStringLiteral("IDE_NIVE"), 0},
-                                                    {QStringLiteral("EST_ACTI"), QStringLiteral("S")},
+                                                    {QStringLiteral("EST_ACTI"), QStringLiteral("N")},
                                                     {QStringLiteral("PER_MOVI"), QStringLiteral("S")}}));
     }
 }

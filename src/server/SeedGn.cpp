@@ -80,7 +80,7 @@ void SeedGn(TSeedContext& ctx) {
                                                         {QStringLiteral("NUM_NIVE"), level},
                                                         {QStringLiteral("COD_NIVE"), code},
                                                         {QStringLiteral("IDE_NIVE"), 0},
-                                                        {QStringLiteral("EST_ACTI"), QStringLiteral("S")},
+                                                        {QStringLiteral("EST_ACTI"), QStringLiteral("N")},
                                                         {QStringLiteral("PER_MOVI"), QStringLiteral("S")}}));
             ctx.inserted[QStringLiteral("GN_ANIVE")]++;
             ctx.nodes.append({company, 1, level, code, rec, ide});

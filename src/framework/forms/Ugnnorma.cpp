@@ -5,6 +5,7 @@
 #include "framework/data/USDataSource.h"
 #include "framework/forms/UGnLibre.h"
 #include "framework/forms/USessionWrites.h"
+#include "framework/translation/UQLngDefi.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -324,9 +325,7 @@ void TfrmFormaMaestro::GnNormaFormCreate(QObject*) {
     parametros->Add(depend);
     list->Add(depend);
     depend->OnClick = [this](QObject* s) { MostrarLibreriasVinculadas(s); };
-    // The translation component joins the list when the translation unit is part of the build.
-    auto* traductor = new QObject;
-    traductor->setObjectName(QStringLiteral("QLngDefiTervix"));
+    auto* traductor = new TQLngDefi(nullptr, QStringLiteral("QLngDefiTervix"));
     list->Add(traductor);
     // "&Parámetros" goes where the "?" menu stands.
     MMnFrm->Insert(MMnFrm->IndexOf(Interrogacion1), parametros);

@@ -1,0 +1,262 @@
+#include "module/DNmEncar.h"
+
+#include "framework/data/USClientDataSet.h"
+#include "framework/forms/UGnLibre.h"
+#include "platform/core/Exceptions.h"
+#include "platform/ui/Application.h"
+#include "server/db/DbUtil.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ServerFixture.h"
+
+#include <gtest/gtest.h>
+
+// What an applied assignment writes besides its own row, through the real dataset engine and the
+// real server with the demo data: the detail row and the notification of a new assignment, the
+// occupancy mark of the replaced employee's own assignment, the personnel movement, and nothing
+// for a row the server refused.
+
+namespace {
+
+TDateTime Day(int y, int m, int d) {
+    return TDateTime::FromQDate(QDate(y, m, d));
+}
+
+const double kDirector = 79456123; // contract 2015-0012, no assignments
+const double kDiego = 1019876543;  // contract 2021-0027, on assignment 2 (Feb to May 2026)
+const double kPaula = 1032456789;  // contract 2020-0011 (cost centre 200), assignment 3
+const int kEncargoDeDiego = 2;
+
+class DNmEncarAplicarTest : public ServerDbTest {
+protected:
+    void SetUp() override {
+        ServerDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        FLibre = std::make_unique<TDtmGnLibre>();
+        FDtm = std::make_unique<TDtmNmEncar>();
+        FDtm->SetRemoteServer(&Conn());
+        FDtm->VistaSinForma().FCodUsua = QStringLiteral("DEMO");
+        FDtm->EnviarNotificacion = [this](const QString& tipo) { FNotificaciones << tipo; };
+        Application().Tag = 1;
+        FDtm->QryNmEncar->Open();
+    }
+    void TearDown() override {
+        FDtm.reset();
+        FLibre.reset();
+        Application().Tag = 0;
+        ServerDbTest::TearDown();
+    }
+
+    void Parametros(const char* valOcup) {
+        Sql(QStringLiteral("UPDATE NM_PAREN SET VAL_OCUP = '%1' WHERE COD_EMPR = 1")
+                .arg(QLatin1String(valOcup)));
+        DtmGnLibre->ReConsultar(FDtm->QryNmParen, {1}, true);
+    }
+    SClientDataSet* Q() const { return FDtm->QryNmEncar; }
+    TField* F(const char* campo) const { return Q()->FieldByName(QString::fromLatin1(campo)); }
+    Variant Valor(const QString& sql, const Db::TParams& params = {}) {
+        auto db = Server().OpenDb();
+        return Db::Scalar(*db, sql, params);
+    }
+    void Sql(const QString& sql) {
+        auto db = Server().OpenDb();
+        Db::Exec(*db, sql);
+    }
+    qint64 Movimientos(double empleado) {
+        return Valor(QStringLiteral("SELECT COUNT(*) FROM AC_MRENO WHERE COD_EMPR = 1 AND COD_EMPL = :E"),
+                     {{QStringLiteral("E"), empleado}})
+            .AsInteger();
+    }
+    QString Ocupado(int rmt) {
+        return Valor(QStringLiteral("SELECT OCU_PADO FROM NM_ENCAR WHERE COD_EMPR = 1 AND RMT_ENCA = :R"),
+                     {{QStringLiteral("R"), rmt}})
+            .AsString()
+            .trimmed();
+    }
+    // The director covers `reemplazado` (with contract and plan position) in the given month.
+    void Nuevo(double reemplazado, const char* contrato, int planta, int mes) {
+        Q()->Insert();
+        // The dates come first: the employee's rules read them.
+        F("FEC_IENC")->SetAsDateTime(Day(2026, mes, 1));
+        F("FEC_FENC")->SetAsDateTime(Day(2026, mes, 28));
+        F("FEC_INIC")->SetAsDateTime(Day(2026, mes, 1));
+        F("FEC_FINA")->SetAsDateTime(Day(2026, mes, 28));
+        F("COD_EMPL")->SetAsFloat(kDirector);
+        F("NRO_CONT")->SetAsString(QStringLiteral("2015-0012"));
+        F("COD_CARG")->SetAsString(QStringLiteral("DG0001"));
+        F("SUE_BASI")->SetAsFloat(14800000);
+        F("RMT_PLAN")->SetAsInteger(1);
+        F("COD_ESCA")->SetAsString(QStringLiteral("2"));
+        F("COD_EMRE")->SetAsFloat(reemplazado);
+        F("NRO_CONR")->SetAsString(QString::fromLatin1(contrato));
+        F("COD_CARR")->SetAsString(QStringLiteral("PU2044"));
+        F("SUE_BASR")->SetAsFloat(4700000);
+        F("RMT_PLAR")->SetAsInteger(planta);
+        F("COD_ESCR")->SetAsString(QStringLiteral("5"));
+        F("TIP_ACTU")->SetAsString(QStringLiteral("N"));
+        F("COD_MOVI")->SetAsString(QStringLiteral("01"));
+        F("RES_MOVI")->SetAsString(QStringLiteral("RES-0999"));
+    }
+
+    InstalledScriptedDialogs FDialogs;
+    std::unique_ptr<TDtmGnLibre> FLibre;
+    std::unique_ptr<TDtmNmEncar> FDtm;
+    QStringList FNotificaciones;
+};
+
+TEST_P(DNmEncarAplicarTest, ANewAssignmentWritesItsDetailRowAndIsNotified) {
+    Parametros("N");
+    Nuevo(kDiego, "2021-0027", 7, 10);
+    // The placements the employee's and the replaced employee's rules kept.
+    gUbicacionContrato = {100, 1, QStringLiteral("BI"), {1, 10, 100, 0, 0, 0, 0}, 41};
+    gUbicacionReemplazo = {300, 1, QStringLiteral("BI"), {1, 20, 0, 0, 0, 0, 0}, 42};
+    F("COD_ARBO")->Clear();
+    // The replaced side has its own placement on the record; the employee's comes from the contract.
+    F("COD_ARBR")->SetAsInteger(1);
+    F("IDE_ARBR")->SetAsString(QStringLiteral("BI"));
+    F("COD_NI1R")->SetAsInteger(1);
+    F("COD_NI2R")->SetAsInteger(30);
+    F("RMT_NIVR")->SetAsInteger(43);
+    Q()->Post();
+    EXPECT_EQ(Q()->State(), dsBrowse);
+
+    auto db = Server().OpenDb();
+    const Db::TRows filas = Db::Query(
+        *db,
+        QStringLiteral(
+            "SELECT COD_CCOS, COD_ARBO, IDE_ARBO, COD_NIV2, COD_NIV3, RMT_NIVE, COD_CCOR, COD_ARBR, "
+            "COD_NI2R, RMT_NIVR, ACT_ESTA, ACT_USUA, NRO_CONT FROM NM_DEENC WHERE COD_EMPR = 1 AND "
+            "COD_EMPL = :E AND FEC_IENC = :F"),
+        {{QStringLiteral("E"), kDirector}, {QStringLiteral("F"), Day(2026, 10, 1)}});
+    ASSERT_EQ(filas.size(), 1u);
+    const auto& r = filas[0];
+    EXPECT_EQ(r[0].AsInteger(), 100);
+    EXPECT_EQ(r[1].AsInteger(), 1);
+    EXPECT_EQ(r[2].AsString().trimmed(), "BI");
+    EXPECT_EQ(r[3].AsInteger(), 10);
+    EXPECT_EQ(r[4].AsInteger(), 100);
+    EXPECT_EQ(r[5].AsInteger(), 41);
+    EXPECT_EQ(r[6].AsInteger(), 300);
+    EXPECT_EQ(r[7].AsInteger(), 1);
+    EXPECT_EQ(r[8].AsInteger(), 30); // the record's, not the replaced contract's 20
+    EXPECT_EQ(r[9].AsInteger(), 43);
+    EXPECT_EQ(r[10].AsString().trimmed(), "A");
+    EXPECT_EQ(r[11].AsString().trimmed(), "DEMO");
+    EXPECT_EQ(r[12].AsString().trimmed(), "2015-0012");
+    EXPECT_EQ(FNotificaciones, QStringList{"GE"});
+    // Without "AC" no movement.
+    EXPECT_EQ(Movimientos(kDirector), 0);
+
+    // An edit of it writes no second detail row and sends nothing.
+    Q()->Edit();
+    F("NUM_OFIC")->SetAsString(QStringLiteral("OF-CAMBIO"));
+    Q()->Post();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM NM_DEENC WHERE COD_EMPR = 1 AND COD_EMPL = :E"),
+                    {{QStringLiteral("E"), kDirector}})
+                  .AsInteger(),
+              1);
+    EXPECT_EQ(FNotificaciones.size(), 1);
+}
+
+TEST_P(DNmEncarAplicarTest, TheReplacedEmployeesOwnAssignmentIsMarkedOccupiedWhenTheParameterSaysSo) {
+    struct Case {
+        const char* valOcup;
+        const char* esperado;
+    };
+    for (const Case c : {Case{"N", "N"}, Case{"S", "S"}}) {
+        SCOPED_TRACE(c.valOcup);
+        Sql(QStringLiteral("UPDATE NM_ENCAR SET OCU_PADO = 'N' WHERE COD_EMPR = 1 AND RMT_ENCA = 2"));
+        Sql(QStringLiteral("DELETE FROM NM_ENCAR WHERE COD_EMPR = 1 AND COD_EMPL = 79456123"));
+        Q()->Close();
+        Q()->Open();
+        Parametros(c.valOcup);
+        Nuevo(kDiego, "2021-0027", 7, 3);
+        Q()->Post();
+        EXPECT_EQ(F("RMT_ANTE")->AsInteger(), kEncargoDeDiego);
+        EXPECT_EQ(Ocupado(kEncargoDeDiego), QString::fromLatin1(c.esperado));
+        EXPECT_EQ(Ocupado(F("RMT_ENCA")->AsInteger()), "N");
+    }
+}
+
+TEST_P(DNmEncarAplicarTest, TheMovementIsWrittenOnlyWhenTheHostRunsWithAC) {
+    Parametros("S");
+    // An edit of Paula's assignment, with and without the host's "AC".
+    ASSERT_TRUE(Q()->Locate(QStringLiteral("RMT_ENCA"), 3));
+    Q()->Edit();
+    F("NUM_OFIC")->SetAsString(QStringLiteral("OF-1"));
+    Q()->Post();
+    EXPECT_EQ(Movimientos(kPaula), 0);
+    FDtm->gBoMovimientoAC = true;
+    Q()->Edit();
+    F("NUM_OFIC")->SetAsString(QStringLiteral("OF-2"));
+    Q()->Post();
+    ASSERT_EQ(Movimientos(kPaula), 1);
+    auto db = Server().OpenDb();
+    const Db::TRows filas = Db::Query(
+        *db,
+        QStringLiteral("SELECT TIP_REGI, COD_CCOS, COD_CARG, RMT_PLAN, COD_EMAP, ACT_ESTA, OBS_ERVA, "
+                       "RES_ORDI FROM AC_MRENO WHERE COD_EMPR = 1 AND COD_EMPL = :E"),
+        {{QStringLiteral("E"), kPaula}});
+    ASSERT_EQ(filas.size(), 1u);
+    EXPECT_EQ(filas[0][0].AsString().trimmed(), "Y");
+    EXPECT_EQ(filas[0][1].AsInteger(), 200); // Paula's own contract
+    EXPECT_EQ(filas[0][2].AsString().trimmed(), F("COD_CARR")->AsString().trimmed());
+    EXPECT_EQ(filas[0][3].AsInteger(), F("RMT_PLAN")->AsInteger());
+    EXPECT_EQ(filas[0][4].AsInteger(), 0);
+    EXPECT_EQ(filas[0][5].AsString().trimmed(), "A");
+    EXPECT_TRUE(filas[0][6].IsEmptyOrNull());
+    EXPECT_EQ(filas[0][7].AsString().trimmed(), F("COD_RESO")->AsString().trimmed());
+    EXPECT_TRUE(FNotificaciones.isEmpty());
+
+    // After a delete the neighbouring record gets no movement.
+    const qint64 antes = Valor(QStringLiteral("SELECT COUNT(*) FROM AC_MRENO")).AsInteger();
+    Q()->Delete();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM AC_MRENO")).AsInteger(), antes);
+}
+
+TEST_P(DNmEncarAplicarTest, ARefusedAssignmentWritesNothingElse) {
+    Parametros("S");
+    Sql(QStringLiteral("UPDATE NM_ENCAR SET OCU_PADO = 'N' WHERE COD_EMPR = 1 AND RMT_ENCA = 2"));
+    FDtm->gBoMovimientoAC = true;
+    Nuevo(kDiego, "2021-0027", 7, 3);
+    F("RMT_ENCA")->SetAsInteger(3); // taken: the server refuses the row
+    bool refusado = false;
+    try {
+        Q()->Post();
+    } catch (const Exception&) {
+        refusado = true;
+    }
+    EXPECT_TRUE(refusado);
+    EXPECT_EQ(Q()->State(), dsInsert);
+    EXPECT_EQ(Ocupado(kEncargoDeDiego), "N");
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM NM_DEENC WHERE COD_EMPR = 1 AND COD_EMPL = :E"),
+                    {{QStringLiteral("E"), kDirector}})
+                  .AsInteger(),
+              0);
+    EXPECT_EQ(Movimientos(kDirector), 0);
+    EXPECT_TRUE(FNotificaciones.isEmpty());
+    Q()->Cancel();
+}
+
+TEST_P(DNmEncarAplicarTest, TheInternalCurriculumRowCopiesTheContract) {
+    ASSERT_TRUE(Q()->Locate(QStringLiteral("RMT_ENCA"), 3));
+    FDtm->InsertHojaVidaInterna();
+    auto db = Server().OpenDb();
+    const Db::TRows filas = Db::Query(
+        *db,
+        QStringLiteral(
+            "SELECT NRO_CONT, COD_CCOS, OBS_ERVA, ACT_ESTA, IND_CARG FROM BI_HVINT WHERE COD_EMPR = 1 "
+            "AND COD_EMPL = :E"),
+        {{QStringLiteral("E"), kPaula}});
+    ASSERT_EQ(filas.size(), 1u);
+    EXPECT_EQ(filas[0][0].AsString().trimmed(), "2020-0011");
+    EXPECT_EQ(filas[0][1].AsInteger(), 200);
+    EXPECT_EQ(filas[0][2].AsString().trimmed(), "ENCARGOS");
+    EXPECT_EQ(filas[0][3].AsString().trimmed(), "A");
+    EXPECT_EQ(filas[0][4].AsInteger(), 0);
+    EXPECT_FALSE(FDtm->QryHVInt->Active());
+}
+
+} // namespace
+
+ZEL_SERVER_DB_TESTS(DNmEncarAplicarTest);
