@@ -2,6 +2,7 @@
 
 #include "framework/data/USClientDataSet.h"
 #include "framework/forms/UQBOPeriodos.h"
+#include "module/SessionArgs.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/Strings.h"
@@ -85,6 +86,18 @@ void TDtmNmEncar::DataModuleCreate(QObject* Sender) {
     QryNmEncar->OnNewRecord = [this](TDataSet* ds) { QryNmEncarNewRecord(ds); };
     QryNmEncar->AfterEdit = [this](TDataSet* ds) { QryNmEncarAfterEdit(ds); };
     QryNmEncar->AfterCancel = [this](TDataSet* ds) { QryNmEncarAfterCancel(ds); };
+    QryNmEncar->BeforeEdit = [this](TDataSet* ds) { QryNmEncarBeforeEdit(ds); };
+    QryNmEncar->BeforeDelete = [this](TDataSet* ds) { QryNmEncarBeforeDelete(ds); };
+    QryNmEncar->BeforeApplyUpdates = [this](TClientDataSet* ds, Variant& o) {
+        QryNmEncarBeforeApplyUpdates(ds, o);
+    };
+    QryNmEncar->AfterApplyUpdates = [this](TClientDataSet* ds, Variant& o) {
+        QryNmEncarAfterApplyUpdates(ds, o);
+    };
+    QryNmEncar->FieldByName(QStringLiteral("IND_ESTA"))->OnValidate = [this](TField* f) {
+        QryNmEncarIND_ESTAValidate(f);
+    };
+    gBoMovimientoAC = HostArgument(4) == QLatin1String("AC");
     TField* tipEnca = QryNmEncar->FieldByName(QStringLiteral("TIP_ENCA"));
     tipEnca->OnValidate = [this](TField* f) { QryNmEncarTIP_ENCAValidate(f); };
     tipEnca->OnChange = [this](TField* f) { QryNmEncarTIP_ENCAChange(f); };

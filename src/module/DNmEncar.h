@@ -132,6 +132,40 @@ public:
     QString NroContDeenc() const { return gStNroContDeenc; }
     TDateTime FecIEncDeenc() const { return gDtFecIEncDeenc; }
 
+    // ---- edit and delete rules (DNmEncar_Editar.cpp). Editing and deleting first check that the
+    // payroll period of the server's date is open for the employee and the user (the checker's
+    // own message refuses them). The edit keeps the values the record had before it; the delete
+    // refuses an active assignment that started and a finished one, updates the directory
+    // service, and once the row's own deletion was applied removes its detail row and its chain
+    // member row.
+    void QryNmEncarBeforeEdit(TDataSet* DataSet);
+    void QryNmEncarBeforeDelete(TDataSet* DataSet);
+    // IND_ESTA accepts "A" and "I" only.
+    void QryNmEncarIND_ESTAValidate(TField* Sender);
+    // Names fixed concepts 1 to 8 of side pStTipEmpl ("E" employee, "R" replaced) on the form
+    // from the concept parameters (NM_PARCO 1-3, NM_POCOF 4-8) and hides those without one.
+    void NombresOtrosConceptos(const QString& pStTipEmpl);
+    // The directory-service update for the assignment about to be deleted (current record); an
+    // exception refuses the delete. Empty: no directory service.
+    std::function<void()> ActualizarDirectorioActivo;
+
+    // ---- after an apply of the assignment (DNmEncar_Aplicar.cpp): the previous assignment's
+    // occupancy mark (VAL_OCUP "S"), the detail row and the notification of a new assignment, the
+    // personnel movement when the host runs with "AC"; after a deletion, the dependent deletes.
+    // Nothing runs when the server refused the row.
+    void QryNmEncarBeforeApplyUpdates(TClientDataSet* DataSet, Variant& OwnerData);
+    void QryNmEncarAfterApplyUpdates(TClientDataSet* DataSet, Variant& OwnerData);
+    // Writes the personnel movement (AC_MRENO) of the current assignment.
+    void InsertMReno();
+    // Writes an internal curriculum row (BI_HVINT) from the current assignment's contract; nothing
+    // when the contract does not exist. A failure raises "Error En La Inserción de Hoja de Vida
+    // Interna." with the reason on a second line.
+    void InsertHojaVidaInterna();
+    // Sends the notification of mail type pStTipMail for the current assignment. Empty: none.
+    std::function<void(const QString& pStTipMail)> EnviarNotificacion;
+    // The host process was started with "AC" as its fourth argument (read at creation).
+    bool gBoMovimientoAC = false;
+
     // ---- rules of the module that the new-record and the record check call and that live with
     // the replaced-employee validation, the contract and novelty clean-up and the flags. Until
     // they are bound, an empty slot means: not replaced yet / nothing to clean up / no active
@@ -141,6 +175,55 @@ public:
     std::function<void()> BorradoActualizaContratos;
     std::function<void()> BorradoActualizaNovedades;
     std::function<Variant()> BuscarArbolActivo;
+
+    // ---- the employee who takes the assignment (DNmEncar_Empleado.cpp). The validation refuses
+    // the employee with its message (the field keeps its previous value) or, when the user
+    // declines because of absences, clears the employee's fields and ends silently; it fills the
+    // contract, position, salary, fixed concepts, states, plan position and placement.
+    void QryNmEncarCOD_EMPLValidate(TField* Sender);
+    void QryNmEncarCOD_EMPLChange(TField* Sender); // BuscarRmtPlan, then ValidaFecTran
+    void QryNmEncarNRO_CONTChange(TField* Sender); // BuscarRmtPlan
+    // RMT_PLAN, COD_ECPA and COD_ECPN from the staffing plan; raises "Empleado No Existe En
+    // Planta." when the company works with the plan and the employee holds no position.
+    void BuscarRmtPlan();
+    // True when an active, unfinished assignment of the employee overlaps pDtFecIni..pDtFecFin.
+    bool EmpleadoConEncargo(double pFlCodEmpl, TDateTime pDtFecIni, TDateTime pDtFecFin);
+    // Values of the employee's active, unfinished assignment (0, empty and Null when none).
+    struct TDatosEncargo {
+        QString CodCarg;
+        double SueBasi = 0;
+        std::array<double, 3> ConFij{};  // fixed concepts 1 to 3
+        std::array<Variant, 5> ConFijOtros; // fixed concepts 4 to 8 (Null when absent)
+    };
+    TDatosEncargo DatosEncargoActivo(double pFlCodEmpl);
+    // The contract's value of fixed concept pInNumConc (4 to 8) at pDtFecha, Null when none or 0.
+    Variant ValorOtroConcepto(const QString& pStNroCont, int pInNumConc, TDateTime pDtFecha, double pFlCodEmpl);
+
+    // Installs the field rules of the employee and of the dates and hours on QryNmEncar's fields
+    // (COD_EMPL, NRO_CONT, FEC_INIC, FEC_FINA, FEC_IENC, FEC_FENC, FEC_NOMI, HOR_INIC, HOR_FINA).
+    void EnlazarReglasCampos() {
+        EnlazarReglasEmpleado();
+        EnlazarReglasFechas();
+    }
+
+    // ---- dates and hours (DNmEncar_Fechas.cpp)
+    void QryNmEncarFEC_INICChange(TField* Sender);
+    void QryNmEncarFEC_INICValidate(TField* Sender);
+    void QryNmEncarFEC_FINAChange(TField* Sender);
+    void QryNmEncarFEC_FINAValidate(TField* Sender);
+    void QryNmEncarFEC_IENCChange(TField* Sender);
+    void QryNmEncarFEC_IENCValidate(TField* Sender);
+    void QryNmEncarFEC_FENCChange(TField* Sender);
+    void QryNmEncarFEC_FENCValidate(TField* Sender);
+    void QryNmEncarFEC_NOMIValidate(TField* Sender);
+    void QryNmEncarHOR_INICValidate(TField* Sender);
+    void QryNmEncarHOR_FINAValidate(TField* Sender);
+    // Tells the user (a message, no refusal) when the payment period passes the end of the
+    // employee's transitory plan position, and shows the first tab.
+    void ValidaFecTran();
+    // False when both dates are in the same month and the end is not the 31st; otherwise true
+    // when the start's month has 31 days.
+    static bool MesInicialDe31Dias(TDateTime pDtFecIni, TDateTime pDtFecFin);
 
     // ---- the columns of the record and of the company parameters, in the order of their queries
     static const QStringList& ColumnasNmEncar(); // the 133 data columns of NM_ENCAR
@@ -262,6 +345,11 @@ private:
     // A parameterised dataset re-run through the general library (positional values); forced
     // re-runs read the server again.
     void ReConsultarDs(TClientDataSet* DataSet, const VariantList& Values, bool Force = false);
+    void EnlazarReglasEmpleado();
+    void EnlazarReglasFechas();
+    // Raises when the payment period of a chained assignment with a replaced employee does not
+    // fit the chain (DNmEncar_Fechas.cpp).
+    void ValidaFechasCadena();
     // Steps of the record check (DNmEncar_Grabar.cpp).
     void VerificarCruce(TDataSet* DataSet);
     void VerificarQ0000008(TDataSet* DataSet, TDateTime pDtUltimoPago, bool pBoUltimoPago);
@@ -269,6 +357,19 @@ private:
     void FinalizarCadena(TDataSet* DataSet);
     void ControlDeTiempos(TDataSet* DataSet);
     void UbicacionDePlanta(TDataSet* DataSet);
+
+    // The assignment a delete is about to remove (kept by the delete rule for the dependent
+    // deletes), and what the running apply of QryNmEncar carries.
+    struct TBorradoEncargo {
+        bool valido = false;
+        Variant COD_EMPL, NRO_CONT, FEC_IENC, SEC_CADE, COD_EMRE;
+    };
+    TBorradoEncargo FBorrado;
+    enum class TAplicacion { Ninguna, Insercion, Cambio, Borrado };
+    TAplicacion FAplicacion = TAplicacion::Ninguna;
+    void PeriodoAbierto(TDataSet* DataSet);
+    void BorrarDependientes(const TBorradoEncargo& b);
+    void InsertarDetalle(TDataSet* DataSet);
 
     // Key of the detail row: the record last handled by the before-post rules.
     double gExCodEmplDeenc = 0;

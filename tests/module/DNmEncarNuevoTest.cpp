@@ -175,6 +175,9 @@ TEST_P(DNmEncarNuevoTest, EditingStampsTheRecordAndChangingItsTypeIsConfirmed) {
     ASSERT_EQ(Txt("IND_FINA"), "S");
     FDtm->gStBrenf224 = QStringLiteral("S");
     FDtm->VistaSinForma().Llamadas.clear();
+    // Its employee is paid on the pensioners' payroll, whose demo periods are blocked: open them so
+    // the payroll-period check lets the edit start.
+    FDtm->EjecutarSQL(QStringLiteral("UPDATE NM_PERIO SET BLO_NOVE = 'N' WHERE COD_PARE = :P"), {3});
 
     q->Edit();
     EXPECT_TRUE(FDtm->gBoEdit);
