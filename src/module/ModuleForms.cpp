@@ -19,7 +19,14 @@ std::vector<TCreationStep> ModuleCreationSteps() {
     return {
         {QStringLiteral("TDtmGnLibre"), [] { return new TDtmGnLibre(nullptr); }},
         {QStringLiteral("TDtmGnArbol"), [] { return new TDtmGnArbol(nullptr); }},
-        {QStringLiteral("TDtmNmEncar"), [] { return new TDtmNmEncar(nullptr); }},
+        {QStringLiteral("TDtmNmEncar"),
+         [] {
+             auto* dtm = new TDtmNmEncar(nullptr);
+             // The field rules of the record (employee, contract, dates and hours) are on for the
+             // session; the data module's own tests install them where they need them.
+             dtm->EnlazarReglasCampos();
+             return dtm;
+         }},
         {QStringLiteral("TFrmNmEncar"), [] { return CreateForm<TFrmNmEncar>(nullptr, DtmNmEncar); }, true},
         {QStringLiteral("TFrmFunciones"), {}},
         {QStringLiteral("TCaptura"), [] { return CreateForm<TCaptura>(); }},

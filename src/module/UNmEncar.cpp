@@ -175,6 +175,10 @@ void TFrmNmEncar::EnlazarModuloDatos() {
     RegistrarModuloDatos(FDtm);
     for (TBotonLupa* b : findChildren<TBotonLupa*>())
         b->SetDataSet(FDtm->QryNmEncar);
+    // The notes buttons chain their glyph refresh behind the data module's own AfterScroll and
+    // AfterPost, which the data module set when it was created.
+    QNotas1->SetDataSet(FDtm->QryNmEncar);
+    QNotas2->SetDataSet(FDtm->QryNmEncar);
 }
 
 void TFrmNmEncar::FormCreate(QObject* Sender) {

@@ -98,7 +98,7 @@ public:
     TQsFecha *QsFecha1 = nullptr, *QsFecha2 = nullptr;
     QList<TQsFecha*> QsFechasConceptos;
     TSpeedButton* SBVacantes = nullptr;
-    TNotasMaestro *QNotas1 = nullptr, *QNotas2 = nullptr;
+    TQNotas *QNotas1 = nullptr, *QNotas2 = nullptr;
     TBotonNivel *QNivel1 = nullptr, *QNivel2 = nullptr;
     TArbolNiveles *VirtualStringTree1 = nullptr, *VirtualStringTree2 = nullptr, *VirtualStringTree3 = nullptr;
     TQInfoAyuda* QInfoAyuda1 = nullptr;

@@ -425,10 +425,10 @@ void TFrmNmEncar::CrearPestanaEmpleado(QWidget* page) {
         g->setContentsMargins(0, 0, 0, 0);
         auto* empl = NuevoEdit(cab, QStringLiteral("COD_EMPL"), 13);
         QPField1 = NuevaLupa(cab, QStringLiteral("QPField1"), 1);
-        QNotas1 = new TNotasMaestro(cab, QStringLiteral("QNotas1"));
-        QNotas1->SetCaption(QStringLiteral("Notas"));
+        QNotas1 = new TQNotas(cab, QStringLiteral("QNotas1"));
         QNotas1->TituloForma = QStringLiteral("Maestro de Encargos");
-        QNotas1->setProperty("DataField", QStringLiteral("COD_EMPL"));
+        QNotas1->Campo = QStringLiteral("COD_EMPL");
+        QNotas1->SetServidor(DCOMCnction);
         LblCOD_EMPL = NuevoLabel(cab, QStringLiteral("COD_EMPL"), QStringLiteral("Identificación"),
                                  QStringLiteral("LblCOD_EMPL"));
         auto* nmb = NuevoEdit(cab, QStringLiteral("DtfNmbEmpleado"), 25, true);
@@ -580,10 +580,10 @@ void TFrmNmEncar::CrearPestanaReemplazo(QWidget* page) {
         SBVacantes->SetCaption(QStringLiteral("Vacantes"));
         SBVacantes->SetHint(QStringLiteral("Buscar Vacantes"));
         SBVacantes->setFocusPolicy(Qt::NoFocus);
-        QNotas2 = new TNotasMaestro(cab, QStringLiteral("QNotas2"));
-        QNotas2->SetCaption(QStringLiteral("Notas"));
+        QNotas2 = new TQNotas(cab, QStringLiteral("QNotas2"));
         QNotas2->TituloForma = QStringLiteral("Maestro de Encargos");
-        QNotas2->setProperty("DataField", QStringLiteral("COD_EMRE"));
+        QNotas2->Campo = QStringLiteral("COD_EMRE");
+        QNotas2->SetServidor(DCOMCnction);
         LblCOD_EMRE = NuevoLabel(cab, QStringLiteral("COD_EMRE"), QStringLiteral("Identificación"),
                                  QStringLiteral("LblCOD_EMRE"));
         auto* nmb = NuevoEdit(cab, QStringLiteral("DtfNmbEmpleadoR"), 25, true);

@@ -149,6 +149,31 @@ TEST_P(FrmNmEncarTest, TheLoadMakesTheModulesObjectsAndTheFormNamesItsProgramAnd
     EXPECT_EQ(form->Edt("NRO_CONT")->text(), ds->FieldByName("NRO_CONT")->Text());
 }
 
+TEST_P(FrmNmEncarTest, NotesButtonsWorkOnTheEmployeeCodesAndTheFormOnTheWholeForm) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    struct Caso {
+        TQNotas* boton;
+        const char* campo;
+    };
+    for (const Caso& c : {Caso{form->QNotas1, "COD_EMPL"}, Caso{form->QNotas2, "COD_EMRE"}}) {
+        SCOPED_TRACE(c.campo);
+        EXPECT_EQ(c.boton->Campo, QLatin1String(c.campo));
+        EXPECT_EQ(c.boton->DataSet(), DtmNmEncar->QryNmEncar);
+        EXPECT_EQ(c.boton->Servidor(), form->DCOMCnction);
+        EXPECT_EQ(c.boton->Forma, "FrmNmEncar");
+    }
+    // The master form's button stays on the whole form, with no notes in a fresh database.
+    EXPECT_TRUE(form->NotasTervix->Campo.isEmpty());
+    EXPECT_EQ(form->NotasTervix->DataSet(), nullptr);
+    EXPECT_EQ(form->NotasTervix->Servidor(), form->DCOMCnction);
+    EXPECT_FALSE(form->NotasTervix->ExistenNotas());
+    // The grid starts in the master form's row and focus colours.
+    EXPECT_EQ(form->DBGFrm->ColorFilaA(), ColorEntero(16514043));
+    EXPECT_EQ(form->DBGFrm->ColorFoco(), ColorEntero(16744448));
+    EXPECT_EQ(FDialogs.Count(), 0) << FDialogs.Texts().join(u'|').toStdString();
+}
+
 TEST_P(FrmNmEncarTest, GridColumnsOfPlacementAndNamesAreLockedGrey) {
     TFrmNmEncar* form = Iniciar();
     ASSERT_NE(form, nullptr);

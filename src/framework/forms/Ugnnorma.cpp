@@ -133,7 +133,7 @@ void TfrmFormaMaestro::CrearComponentes() {
     DBQbe1 = new TQSDBQbe(Panel2, QStringLiteral("DBQbe1"));
     DBQbe1->SetPermiteFiltro(true);
     tools->addWidget(DBQbe1);
-    NotasTervix = new TNotasMaestro(Panel2, QStringLiteral("NotasTervix"));
+    NotasTervix = new TQNotas(Panel2, QStringLiteral("NotasTervix"));
     NotasTervix->TituloForma = Caption();
     tools->addWidget(NotasTervix);
     spbReporte = Boton(Panel2, "spbReporte", QStringLiteral("Imprimir"), QStringLiteral("Imprimir"));
@@ -177,7 +177,10 @@ void TfrmFormaMaestro::CrearComponentes() {
     PnlFecFilt->hide();
 
     // Grid over the detail panel.
-    DBGFrm = new TDBGrid(this, QStringLiteral("DBGFrm"));
+    DBGFrm = new TTervixDBgrid(this, QStringLiteral("DBGFrm"));
+    DBGFrm->SetColorFilaA(ColorEntero(16514043));
+    DBGFrm->SetColorFilaB(QApplication::palette().color(QPalette::ToolTipBase));
+    DBGFrm->SetColorFoco(ColorEntero(16744448));
     DBGFrm->SetDataSource(dtsFrm);
     root->addWidget(DBGFrm, 1);
     ScBFrm = new QScrollArea(this);
@@ -596,8 +599,8 @@ void TfrmFormaMaestro::AsignarPermisos() {
 }
 
 void TfrmFormaMaestro::AsignarServidorComponentes() {
-    for (TNotasMaestro* notas : findChildren<TNotasMaestro*>()) {
-        notas->Servidor = DCOMCnction;
+    for (TQNotas* notas : findChildren<TQNotas*>()) {
+        notas->SetServidor(DCOMCnction);
         notas->Usuario = Sesion().gStCodiUsua;
         notas->Forma = objectName();
         notas->SetHint(QStringLiteral("Notas ") + Application().Title());
@@ -605,8 +608,8 @@ void TfrmFormaMaestro::AsignarServidorComponentes() {
 }
 
 void TfrmFormaMaestro::ActualizarIconoNotas() {
-    // Until the notes keep their own pictures the button says whether notes exist.
-    NotasTervix->SetCaption(NotasTervix->ExistenNotas() ? QStringLiteral("Notas*") : QStringLiteral("Notas"));
+    NotasTervix->SetGlyph(
+        NotasGlyph(NotasTervix->ExistenNotas() ? QStringLiteral("NOTASB") : QStringLiteral("NOTAS")));
 }
 
 // ---------------------------------------------------------------------------------------------

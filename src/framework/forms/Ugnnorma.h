@@ -2,6 +2,7 @@
 
 #include "framework/controls/QsCmCod.h"
 #include "framework/controls/UQNavegador.h"
+#include "framework/controls/UTervixDBgrid.h"
 #include "framework/data/USClientDataSet.h"
 #include "framework/data/USDCOMConnection.h"
 #include "framework/data/USDataSource.h"
@@ -9,6 +10,7 @@
 #include "framework/forms/UQDatasetLog.h"
 #include "framework/forms/Ugnnorma_Componentes.h"
 #include "framework/forms/Ugnnorma_Variables.h"
+#include "framework/notes/QNotas.h"
 #include "framework/qbe/UQSDBQbe.h"
 #include "platform/core/Library.h"
 #include "platform/core/Strings.h"
@@ -46,11 +48,11 @@ public:
 
     // ---- shared components (owned by the form)
     SDataSource* dtsFrm = nullptr;
-    TDBGrid* DBGFrm = nullptr;
+    TTervixDBgrid* DBGFrm = nullptr;
     QScrollArea* ScBFrm = nullptr;
     TQNavegador* QNvgdrFrm = nullptr;
     TQSDBQbe* DBQbe1 = nullptr;
-    TNotasMaestro* NotasTervix = nullptr;
+    TQNotas* NotasTervix = nullptr;
     TQsCmbCodigo* cmbEmpresa = nullptr;
     SDCOMConnection* DCOMCnction = nullptr;
     SClientDataSet* CdsGnEmpre = nullptr;     // "DtsGnEmpre": the current company's row

@@ -1,13 +1,5 @@
 #include "framework/forms/Ugnnorma_Componentes.h"
 
-// ---- TNotasMaestro
-
-TNotasMaestro::TNotasMaestro(QWidget* parent, const QString& name) : TSpeedButton(parent, name) {
-    SetCaption(QStringLiteral("Notas"));
-    setMinimumSize(28, 28);
-    setToolButtonStyle(Qt::ToolButtonTextOnly);
-}
-
 // ---- TMenuPrincipal
 
 TMenuPrincipal::TMenuPrincipal(QWidget* parent, TMenuItem* root) : QMenuBar(parent), FRoot(root) {
