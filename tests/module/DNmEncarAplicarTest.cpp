@@ -181,7 +181,7 @@ TEST_P(DNmEncarAplicarTest, TheReplacedEmployeesOwnAssignmentIsMarkedOccupiedWhe
 TEST_P(DNmEncarAplicarTest, TheMovementIsWrittenOnlyWhenTheHostRunsWithAC) {
     Parametros("S");
     // An edit of Paula's assignment, with and without the host's "AC".
-    ASSERT_TRUE(Q()->Locate(QStringLiteral("RMT_ENCA"), 3));
+    ASSERT_TRUE(Q()->Locate(QStringLiteral("COD_EMPR;RMT_ENCA"), Variant(VariantList{1, 3})));
     Q()->Edit();
     F("NUM_OFIC")->SetAsString(QStringLiteral("OF-1"));
     Q()->Post();
@@ -239,7 +239,7 @@ TEST_P(DNmEncarAplicarTest, ARefusedAssignmentWritesNothingElse) {
 }
 
 TEST_P(DNmEncarAplicarTest, TheInternalCurriculumRowCopiesTheContract) {
-    ASSERT_TRUE(Q()->Locate(QStringLiteral("RMT_ENCA"), 3));
+    ASSERT_TRUE(Q()->Locate(QStringLiteral("COD_EMPR;RMT_ENCA"), Variant(VariantList{1, 3})));
     FDtm->InsertHojaVidaInterna();
     auto db = Server().OpenDb();
     const Db::TRows filas = Db::Query(

@@ -54,7 +54,10 @@ protected:
 
     SClientDataSet* Q() const { return FDtm->QryNmEncar; }
     TField* F(const char* campo) const { return Q()->FieldByName(QString::fromLatin1(campo)); }
-    void Ir(int rmt) { ASSERT_TRUE(Q()->Locate(QStringLiteral("RMT_ENCA"), rmt)); }
+    // The master query holds every company's rows in the engine's order: locate by company too.
+    void Ir(int rmt) {
+        ASSERT_TRUE(Q()->Locate(QStringLiteral("COD_EMPR;RMT_ENCA"), Variant(VariantList{1, rmt})));
+    }
     qint64 Contar(const QString& sql, const Db::TParams& params = {}) {
         auto db = Server().OpenDb();
         return Db::Scalar(*db, sql, params).AsInteger();
@@ -174,7 +177,7 @@ TEST_P(DNmEncarEditarTest, ADeleteTheServerRefusesKeepsTheDependentRows) {
     Sql(QStringLiteral("DELETE FROM NM_ENCAR WHERE COD_EMPR = 1 AND RMT_ENCA = 3"));
     EXPECT_NE(Failure([&] { Q()->Delete(); }), "(no error)");
     EXPECT_EQ(Detalles(kPaula), dePaula);
-    EXPECT_TRUE(Q()->Locate(QStringLiteral("RMT_ENCA"), kSinIniciar));
+    EXPECT_TRUE(Q()->Locate(QStringLiteral("COD_EMPR;RMT_ENCA"), Variant(VariantList{1, kSinIniciar})));
     // The next save is not taken for the refused delete.
     Ir(kSinIniciar + 1);
     const double empleado = F("COD_EMPL")->AsFloat();
