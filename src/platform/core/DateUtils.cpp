@@ -729,16 +729,24 @@ bool TryStrToDate(const QString& s, TDateTime& value) {
     return TryStrToDate(s, value, FormatSettings());
 }
 
-bool TryStrToDate(const QString& s, TDateTime& value, const TFormatSettings& fs) {
+namespace {
+// The whole text read by one scanner, trailing blanks allowed; `value` is left as it was otherwise.
+template <class Scan>
+bool ScanWhole(const QString& s, TDateTime& value, const TFormatSettings& fs, Scan scan) {
     TScanner sc{s};
     TDateTime v;
-    if (!ScanDate(sc, v, fs))
+    if (!scan(sc, v, fs))
         return false;
     sc.SkipBlanks();
     if (!sc.AtEnd())
         return false;
     value = v;
     return true;
+}
+} // namespace
+
+bool TryStrToDate(const QString& s, TDateTime& value, const TFormatSettings& fs) {
+    return ScanWhole(s, value, fs, ScanDate);
 }
 
 bool TryStrToTime(const QString& s, TDateTime& value) {
@@ -746,15 +754,7 @@ bool TryStrToTime(const QString& s, TDateTime& value) {
 }
 
 bool TryStrToTime(const QString& s, TDateTime& value, const TFormatSettings& fs) {
-    TScanner sc{s};
-    TDateTime v;
-    if (!ScanTime(sc, v, fs))
-        return false;
-    sc.SkipBlanks();
-    if (!sc.AtEnd())
-        return false;
-    value = v;
-    return true;
+    return ScanWhole(s, value, fs, ScanTime);
 }
 
 bool TryStrToDateTime(const QString& s, TDateTime& value) {
