@@ -19,6 +19,7 @@ class SClientDataSet;
 class TDataSet;
 class TQBOPeriodos;
 class TStringList;
+class TLdapDirectory;
 
 // Where a contract, or the replaced side of an assignment, sits: cost centre, organisation tree,
 // tree identifier, the unit codes of levels 1 to 7 and the node's record number.
@@ -145,9 +146,52 @@ public:
     // Names fixed concepts 1 to 8 of side pStTipEmpl ("E" employee, "R" replaced) on the form
     // from the concept parameters (NM_PARCO 1-3, NM_POCOF 4-8) and hides those without one.
     void NombresOtrosConceptos(const QString& pStTipEmpl);
-    // The directory-service update for the assignment about to be deleted (current record); an
-    // exception refuses the delete. Empty: no directory service.
-    std::function<void()> ActualizarDirectorioActivo;
+    // ---- flags and the directory service (DNmEncar_Directorio.cpp)
+    // The company's value of a configuration flag of GN_BRENF (trimmed), "N" without a row.
+    QString VerBrenFlags(const QString& pStCodVari);
+    // COD_ARBO of the first tree of fixed structure (CAP_FIJA "S") of the tree data module, 0
+    // when there is none.
+    Variant BuscarArbolActivo();
+    // What the directory update needs of an assignment being deleted, kept while it is current.
+    struct TDatosDirectorio {
+        bool Valido = false;
+        qint16 Empresa = 0;
+        Variant CodEmpl;
+        QString NroCont, CodCarr;
+    };
+    static TDatosDirectorio DatosDirectorio(TDataSet* DataSet);
+    // After the server accepted the delete: the employee's directory entry (found by the
+    // employee's e-mail) gets the position, "Ext. " + the work telephone and the cost centre.
+    // Settings in textos.ini, section "ACTIVEDIRECTORY": ACTIVO (S/N, default S), EMPRESA (the
+    // company whose deletes update the directory, 107), DOMINIO (the directory's ldap:// or
+    // ldaps:// address; empty: nothing is sent), USUARIO (bind DN), ARCHIVOCONTRASENA (a file
+    // readable by its owner only whose first line is the password), BASE (search base),
+    // CERTIFICADOS (authorities to trust) and TIEMPO (seconds per operation, 10). A failure is
+    // shown and never undoes the delete; an answer of the directory is shown as information.
+    void ActualizarDirectorioActivo(const TDatosDirectorio& pDatos);
+    struct TAjustesDirectorio {
+        bool Activo = false;
+        qint16 Empresa = 107;
+        QString Dominio, Usuario, ArchivoContrasena, Base, Certificados;
+        int Segundos = 10;
+        QString LeerContrasena() const;
+    };
+    static TAjustesDirectorio LeerAjustesDirectorio(const QString& pStArchivo);
+    // The integration with the directory: a session opened with the account, then the entry of
+    // an e-mail modified; the answer is empty on success, otherwise a text for the user.
+    class TDirectorioActivo {
+    public:
+        explicit TDirectorioActivo(const TAjustesDirectorio& pAjustes);
+        ~TDirectorioActivo();
+        void CrearEntradaDirectorio(const QString& pDominio, const QString& pUsuario, const QString& pContrasena);
+        QString ModificarActiveDirectory(const QString& pCorreo, const QString& pCorreo2, const QString& pCargo,
+                                         const QString& pTelefono, const QString& pCentro, const QString& pCargo2,
+                                         const QString& pCentro2);
+
+    private:
+        TAjustesDirectorio FAjustes;
+        std::unique_ptr<TLdapDirectory> FLdap;
+    };
 
     // ---- after an apply of the assignment (DNmEncar_Aplicar.cpp): the previous assignment's
     // occupancy mark (VAL_OCUP "S"), the detail row and the notification of a new assignment, the
@@ -168,13 +212,11 @@ public:
 
     // ---- rules of the module that the new-record and the record check call and that live with
     // the replaced-employee validation, the contract and novelty clean-up and the flags. Until
-    // they are bound, an empty slot means: not replaced yet / nothing to clean up / no active
-    // tree (COD_ARBR stays empty).
+    // they are bound, an empty slot means: not replaced yet / nothing to clean up.
     std::function<bool(double pFlCodEmpl, qint32 pInRmtPlar, TDateTime pDtFecIni, TDateTime pDtFecFin)>
         CargoYaEncargado;
     std::function<void()> BorradoActualizaContratos;
     std::function<void()> BorradoActualizaNovedades;
-    std::function<Variant()> BuscarArbolActivo;
 
     // ---- the employee who takes the assignment (DNmEncar_Empleado.cpp). The validation refuses
     // the employee with its message (the field keeps its previous value) or, when the user
@@ -363,6 +405,7 @@ private:
     struct TBorradoEncargo {
         bool valido = false;
         Variant COD_EMPL, NRO_CONT, FEC_IENC, SEC_CADE, COD_EMRE;
+        TDatosDirectorio Directorio;
     };
     TBorradoEncargo FBorrado;
     enum class TAplicacion { Ninguna, Insercion, Cambio, Borrado };

@@ -57,6 +57,7 @@ void TDtmNmEncar::QryNmEncarAfterApplyUpdates(TClientDataSet* DataSet, Variant& 
         return;
     if (aplicado == TAplicacion::Borrado) {
         BorrarDependientes(borrado);
+        ActualizarDirectorioActivo(borrado.Directorio);
         return;
     }
 

@@ -60,10 +60,6 @@ void TDtmNmEncar::QryNmEncarBeforeDelete(TDataSet* DataSet) {
         throw Exception(QStringLiteral("No Puede Eliminar un Encargo Activo que ya inicio"));
     if (T(DataSet, "IND_FINA") == QLatin1String("S"))
         throw Exception(QStringLiteral("No Puede Eliminar un Encargo que ya finalizó"));
-    // The directory is told while the assignment is still current; a failure here stops the
-    // delete before anything has been removed.
-    if (ActualizarDirectorioActivo)
-        ActualizarDirectorioActivo();
     // The detail row and the chain member row are removed once the server has deleted the
     // assignment itself (after its apply), so that a refused delete loses nothing.
     FBorrado.valido = true;
@@ -72,6 +68,9 @@ void TDtmNmEncar::QryNmEncarBeforeDelete(TDataSet* DataSet) {
     FBorrado.FEC_IENC = F(DataSet, "FEC_IENC")->Value();
     FBorrado.SEC_CADE = F(DataSet, "SEC_CADE")->Value();
     FBorrado.COD_EMRE = F(DataSet, "COD_EMRE")->Value();
+    // The directory is told once the server has accepted the delete (after its apply), with the
+    // values the record has now.
+    FBorrado.Directorio = DatosDirectorio(DataSet);
 }
 
 void TDtmNmEncar::BorrarDependientes(const TBorradoEncargo& b) {

@@ -81,10 +81,7 @@ void TDtmNmEncar::QryNmEncarNewRecord(TDataSet* DataSet) {
 
     if (brenf224) {
         Vista().HabilitarNivelReemplazo(true);
-        // The company's active tree comes from the flags' rules; until they are bound the tree
-        // of the replaced employee stays to be chosen.
-        if (BuscarArbolActivo)
-            DataSet->FieldByName(QStringLiteral("COD_ARBR"))->SetValue(BuscarArbolActivo());
+        DataSet->FieldByName(QStringLiteral("COD_ARBR"))->SetValue(BuscarArbolActivo());
     }
 
     ReConsultarDs(QryConsecutivo, {empresa}, true);

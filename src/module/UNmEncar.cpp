@@ -474,24 +474,7 @@ void TFrmNmEncar::AsignarPaisEmpresa() {
 }
 
 QString TFrmNmEncar::VerBrenFlags(const QString& codigo) {
-    SClientDataSet* q = Dtm()->QryGnBrenf;
-    QString valor = kN;
-    try {
-        q->Close();
-        q->ParamByName(QStringLiteral("PCODVARI"))->SetAsString(codigo);
-        q->ParamByName(QStringLiteral("PCODPAIS"))->SetAsSmallInt(gSmPaisEmpresa);
-        q->ParamByName(QStringLiteral("PCODEMPR"))->SetAsSmallInt(qint16(Application().Tag));
-        q->Open();
-        if (!q->IsEmpty())
-            valor = q->FieldByName(QStringLiteral("VAL_VARI"))->AsString().trimmed();
-        q->Close();
-    } catch (const EAbort&) {
-        throw;
-    } catch (const Exception& e) {
-        q->Close();
-        throw Exception(QStringLiteral("Error leyendo BRENFLAG '%1': %2").arg(codigo, e.Message()));
-    }
-    return valor;
+    return Dtm()->VerBrenFlags(codigo);
 }
 
 void TFrmNmEncar::LeerBanderas() {

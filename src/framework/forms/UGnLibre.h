@@ -117,6 +117,8 @@ public:
     // "tervix/version" under the user's data folder.
     QString gStCarpetaVersion = CarpetaVersionPorDefecto();
     static QString CarpetaVersionPorDefecto();
+    // textos.ini's path in the version folder, whatever the case of its name on disk.
+    QString ArchivoTextos() const;
     // Why the last AplicarLogCache left its rows pending (empty when they were written).
     QString gStErrorLogCache;
 
@@ -272,8 +274,6 @@ private:
     void AgregarError(const QString& pStTexto);
     void GrabarLogTexto(const QString& pStTexto, bool pBoCortar);
     void EscribirLinea(QFile& pTxArchivo, bool pBoAbierto, const QString& pStLinea);
-    // The text file's path in the version folder, whatever the case of its name on disk.
-    QString ArchivoTextos() const;
 };
 
 // The module's instance (set by the constructor, cleared by the destructor).
