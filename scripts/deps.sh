@@ -7,6 +7,7 @@ packages=(
   libsqlite3-dev libpq-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libxlsxwriter-dev libzip-dev libldap2-dev mdbtools
+  fonts-liberation2 poppler-utils
   slapd ldap-utils
 )
 missing=()
