@@ -1,0 +1,98 @@
+#include "features/export/UExportComun.h"
+
+#include "framework/controls/UGnEspera.h"
+#include "platform/core/Exceptions.h"
+#include "platform/ui/Application.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLayout>
+#include <QPushButton>
+#include <QTemporaryFile>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+TEsperaExportacion::TEsperaExportacion(QWidget* owner, const QString& texto,
+                                       std::function<void()> alCancelar) {
+    FForma = new TFrmEspera(owner);
+    FForma->Label1->SetCaption(texto);
+    auto* cancelar = new QPushButton(QStringLiteral("&Cancelar"), FForma);
+    cancelar->setObjectName(QStringLiteral("BtnCancelar"));
+    FForma->layout()->addWidget(cancelar);
+    FForma->setFixedSize(267, 110);
+    QObject::connect(cancelar, &QPushButton::clicked, FForma, [alCancelar] { alCancelar(); });
+    QObject::connect(FForma, &QDialog::rejected, FForma, [alCancelar] { alCancelar(); });
+    FForma->setWindowModality(Qt::ApplicationModal);
+    FForma->show();
+}
+
+TEsperaExportacion::~TEsperaExportacion() {
+    Cerrar();
+}
+
+void TEsperaExportacion::Cerrar() {
+    if (FForma) {
+        QObject::disconnect(FForma, &QDialog::rejected, FForma, nullptr);
+        FForma->hide();
+        delete FForma.data();
+    }
+}
+
+TDatasetDesconectado::TDatasetDesconectado(TDataSet* ds, bool sinCalculados)
+    : FDataSet(ds), FSinCalculados(sinCalculados) {
+    ds->DisableControls();
+    FDataSetBeforeScroll = std::exchange(ds->BeforeScroll, nullptr);
+    FDataSetAfterScroll = std::exchange(ds->AfterScroll, nullptr);
+    if (sinCalculados)
+        FDataSetCalcFields = std::exchange(ds->OnCalcFields, nullptr);
+}
+
+TDatasetDesconectado::~TDatasetDesconectado() {
+    if (!FDataSet)
+        return;
+    FDataSet->BeforeScroll = FDataSetBeforeScroll;
+    FDataSet->AfterScroll = FDataSetAfterScroll;
+    if (FSinCalculados)
+        FDataSet->OnCalcFields = FDataSetCalcFields;
+    FDataSet->EnableControls();
+}
+
+TArchivoTemporal::TArchivoTemporal(const QString& destino) : FDestino(QFileInfo(destino).absoluteFilePath()) {
+    const QFileInfo info(FDestino);
+    FArchivo = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                                QStringLiteral(".XXXXXX"));
+    if (!FArchivo->open())
+        throw EInOutError(QStringLiteral("No fue posible escribir el archivo ") +
+                          QDir::toNativeSeparators(FDestino) + QStringLiteral(": ") +
+                          FArchivo->errorString());
+    FArchivo->close();
+}
+
+TArchivoTemporal::~TArchivoTemporal() = default;
+
+QString TArchivoTemporal::Nombre() const {
+    return FArchivo->fileName();
+}
+
+void TArchivoTemporal::Reemplazar() {
+    // The temporary file was made private; the export gets the permissions of a new file.
+    const mode_t mascara = ::umask(0);
+    ::umask(mascara);
+    ::chmod(QFile::encodeName(Nombre()).constData(), 0666 & ~mascara);
+    if (std::rename(QFile::encodeName(Nombre()).constData(), QFile::encodeName(FDestino).constData()) != 0)
+        throw EInOutError(QStringLiteral("No fue posible guardar el archivo ") +
+                          QDir::toNativeSeparators(FDestino) + QStringLiteral(": ") +
+                          QString::fromLocal8Bit(std::strerror(errno)));
+    FArchivo->setAutoRemove(false);
+}
+
+void TRefrescoUI::Procesar() {
+    if (FReloj.elapsed() >= 50) {
+        Application().ProcessMessages();
+        FReloj.restart();
+    }
+}
