@@ -41,6 +41,15 @@ TReportObject Memo(const QString& name, double l, double t, double w, double h, 
     return o;
 }
 
+TReportBand Banda(TReportBandType type, const char* name, double heightMm, const TReportPage& page) {
+    TReportBand b;
+    b.type = type;
+    b.name = QLatin1String(name);
+    b.height = heightMm * mm;
+    b.width = page.PrintableWidth();
+    return b;
+}
+
 TSpeedButton* Boton(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new TSpeedButton(parent, QLatin1String(name));
     b->SetCaption(caption);
@@ -182,11 +191,7 @@ TReportDefinition TFrmUDRepor::Esqueleto() {
     for (const char* v : {"gSmCodEmpr", "gStTitulo", "gStDefinicion"})
         d.variables.push_back({QLatin1String(v), reporte, {}});
 
-    TReportBand ph;
-    ph.type = TReportBandType::PageHeader;
-    ph.name = QStringLiteral("PageHeader1");
-    ph.height = 25 * mm;
-    ph.width = d.page.PrintableWidth();
+    TReportBand ph = Banda(TReportBandType::PageHeader, "PageHeader1", 25, d.page);
     ph.stretch = true;
     TReportObject logo;
     logo.type = TReportObjectType::Picture;
@@ -222,29 +227,16 @@ TReportDefinition TFrmUDRepor::Esqueleto() {
     }
     d.bands.push_back(ph);
 
-    TReportBand hd;
-    hd.type = TReportBandType::Header;
-    hd.name = QStringLiteral("Header1");
-    hd.height = 4 * mm;
-    hd.width = d.page.PrintableWidth();
+    TReportBand hd = Banda(TReportBandType::Header, "Header1", 4, d.page);
     hd.reprintOnNewPage = true;
     o = Memo(QStringLiteral("Memo8"), 0, 0, 195.9, 4.23, QString(), 10, false);
     o.fill = QColor(0xC0, 0xC0, 0xC0);
     hd.objects.push_back(o);
     d.bands.push_back(hd);
 
-    TReportBand md;
-    md.type = TReportBandType::MasterData;
-    md.name = QStringLiteral("MasterData1");
-    md.height = 4 * mm;
-    md.width = d.page.PrintableWidth();
-    d.bands.push_back(md);
+    d.bands.push_back(Banda(TReportBandType::MasterData, "MasterData1", 4, d.page));
 
-    TReportBand pf;
-    pf.type = TReportBandType::PageFooter;
-    pf.name = QStringLiteral("PageFooter1");
-    pf.height = 4 * mm;
-    pf.width = d.page.PrintableWidth();
+    TReportBand pf = Banda(TReportBandType::PageFooter, "PageFooter1", 4, d.page);
     o = Memo(QStringLiteral("Memo9"), 0, 0, 40, 4, QStringLiteral("Tervix: [gStNomProg]"), 8, false);
     o.hAlign = TReportHAlign::Right;
     pf.objects.push_back(o);
