@@ -40,12 +40,13 @@ THostWindow::THostWindow(TModuleLoader& loader, THostReporter reporter, QWidget*
 
 THostWindow::~THostWindow() {
     // The module's forms must go while their library code is still there to run.
-    CloseModule();
+    StopModule();
 }
 
 bool THostWindow::OpenModule(const std::array<QString, 9>& arguments) {
     if (FModule)
         return true;
+    FSessionFailed = true;
     const quintptr handle = FLoader.Start(arguments);
     if (!handle) {
         ShowStatus(QStringLiteral("El módulo no pudo abrirse."));
@@ -66,22 +67,38 @@ bool THostWindow::OpenModule(const std::array<QString, 9>& arguments) {
     FModule = form;
     form->setParent(FFrame);
     form->move(0, 0);
-    // When the module frees its window on its own (a refused login ends it), stop it here too.
+    // When the module frees its window on its own (a refused login ends it), stop it here too
+    // and offer to try again.
     connect(form, &QObject::destroyed, this, [this] {
         QTimer::singleShot(0, this, [this] {
-            if (!FModule)
-                CloseModule();
+            if (FModule)
+                return;
+            StopModule();
+            FSessionFailed = true;
+            ShowStatus(QStringLiteral("No se pudo iniciar la sesión del módulo. Para intentarlo de nuevo, "
+                                      "elija Módulo > Abrir módulo."));
         });
     });
     FStatus->hide();
     FSentSize = QSize();
     SyncSize();
     form->show();
+    // The session starts when the form is first shown: a form that is already gone ended it.
+    if (FModule)
+        FSessionFailed = false;
     UpdateActions();
     return true;
 }
 
-void THostWindow::CloseModule() {
+bool THostWindow::CloseModule() {
+    // The form decides first: with unsaved changes the user may choose to stay.
+    if (FModule && FModule->isVisible() && !FModule->close())
+        return false;
+    StopModule();
+    return true;
+}
+
+void THostWindow::StopModule() {
     FLoader.Stop();
     // The unload frees the module's window; anything left is no longer ours to show.
     if (FModule)
@@ -103,7 +120,10 @@ void THostWindow::Reopen() {
 }
 
 void THostWindow::closeEvent(QCloseEvent* event) {
-    CloseModule();
+    if (!CloseModule()) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

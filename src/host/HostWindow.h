@@ -23,8 +23,16 @@ public:
     // Starts the module with the nine session arguments and embeds its window. False (reported)
     // when it did not start or its window is not a widget of this process.
     bool OpenModule(const std::array<QString, 9>& arguments);
-    // Stops the module (menu "Cerrar módulo"). Harmless when none is open.
-    void CloseModule();
+    // Closes the module (menu "Cerrar módulo"): its form is asked to close first, so unsaved
+    // changes are saved, discarded or kept; false when the form stays open. Harmless when none
+    // is open.
+    bool CloseModule();
+    // Stops the module without asking its form.
+    void StopModule();
+    // The last start of the module ended without a working session (it did not start, or its
+    // form closed itself, as a refused login does) and no module is open: the host's exit
+    // status tells it.
+    bool SessionFailed() const { return FSessionFailed; }
 
     // The embedded main form of the module (nullptr when none).
     QWidget* ModuleWidget() const { return FModule.data(); }
@@ -53,4 +61,5 @@ private:
     QAction* FCloseAction = nullptr;
     QPointer<QWidget> FModule;
     QSize FSentSize;
+    bool FSessionFailed = false;
 };

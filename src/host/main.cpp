@@ -76,5 +76,8 @@ int main(int argc, char** argv) {
             window.OpenModule(loadArguments);
         loadArguments[5].fill(QChar(u'\0'));
     }
-    return app.exec();
+    const int status = app.exec();
+    // A session that never started (unreachable server, refused login) is a failure for the
+    // caller too.
+    return status != 0 ? status : (window.SessionFailed() ? 1 : 0);
 }

@@ -53,6 +53,11 @@ TTervixDate::TTervixDate(QWidget* parent, const QString& name) : TForm(parent, n
     MnthClndrTervix = new QCalendarWidget(this);
     MnthClndrTervix->setObjectName(QStringLiteral("MnthClndrTervix"));
     MnthClndrTervix->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    // Spanish month and day names, the week from Monday; the day heads are one letter so the
+    // bold font fits the narrow pop-up.
+    MnthClndrTervix->setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
+    MnthClndrTervix->setFirstDayOfWeek(Qt::Monday);
+    MnthClndrTervix->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     {
         QFont f = MnthClndrTervix->font();
         f.setBold(true);

@@ -13,6 +13,12 @@
 
 namespace {
 
+// A field's value as the trail writes and compares it: fixed texts without their blank padding,
+// so a padded and an unpadded copy of the same text are one value.
+QString ValorAuditado(const TField* f) {
+    return f->DataType() == TFieldType::ftFixedChar ? TrimRight(f->AsString()) : f->AsString();
+}
+
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kConsultaLog = QStringLiteral("SELECT * FROM GN_LOGBO WHERE 1 = 0");
 const QString kProveedorGenerico = QStringLiteral("DtsPTemporal");
@@ -302,7 +308,7 @@ void TQDatasetLog::DataSetBeforeDelete(TDataSet* dataSet) {
     for (TField* f : FDataSet->Fields()) {
         if (f->FieldKind() != fkData)
             continue;
-        texto += f->DisplayName() + QStringLiteral(" = ") + f->AsString() + kCrLf;
+        texto += f->DisplayName() + QStringLiteral(" = ") + ValorAuditado(f) + kCrLf;
     }
     if (TField* empl = FDataSet->FindField(QStringLiteral("COD_EMPL")))
         FEmpleado = empl->AsFloat();
@@ -318,7 +324,7 @@ void TQDatasetLog::DataSetBeforeEdit(TDataSet* dataSet) {
         return;
     FValoresAntes.clear();
     for (TField* f : FDataSet->Fields())
-        FValoresAntes.append(f->AsString());
+        FValoresAntes.append(ValorAuditado(f));
 }
 
 void TQDatasetLog::DataSetBeforePost(TDataSet* dataSet) {
@@ -342,7 +348,7 @@ void TQDatasetLog::DataSetBeforePost(TDataSet* dataSet) {
         if (f->FieldKind() != fkData)
             continue;
         const QString antes = FValoresAntes.value(i);
-        const QString actual = f->AsString();
+        const QString actual = ValorAuditado(f);
         const QString nombre = f->FieldName().toUpper();
         const bool listar = antes != actual || FFieldsPrimaryKey.contains(nombre) ||
                             f->ProviderFlags().testFlag(pfInKey) ||

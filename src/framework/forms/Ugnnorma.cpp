@@ -6,6 +6,7 @@
 #include "framework/forms/UGnLibre.h"
 #include "framework/forms/USessionWrites.h"
 #include "framework/translation/UQLngDefi.h"
+#include "platform/ui/NotAvailable.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -68,6 +69,7 @@ TfrmFormaMaestro::TfrmFormaMaestro(QWidget* parent, const QString& name) : TFrmC
         FMostrada = true;
         FormCreate(s);
     };
+    OnCloseQuery = [this](QObject* s, bool& canClose) { FormCloseQuery(s, canClose); };
     OnClose = [this](QObject* s, TCloseAction& a) { FormClose(s, a); };
     OnDestroy = [this](QObject* s) { FormDestroy(s); };
 }
@@ -280,6 +282,14 @@ void TfrmFormaMaestro::ConectarHandlers() {
         b->OnMouseEnter = [this](QObject* s) { ObjectMouseEnter(s); };
         b->OnMouseLeave = [this](QObject* s) { ObjectMouseLeave(s); };
     }
+    // Commands whose feature is not built yet say so; each is wired to its feature when it lands.
+    for (TSpeedButton* b : {spbReporte, spbPreview, SpdBttnGraph, SpBAyuda, SpExportaExcel, spAccessExport,
+                            SpdBttnCorreo, SpeedButton2, SpeedButton4, SpFiltroFecha, TBtnFiltro})
+        b->OnClick = NotAvailableHandler(b->Hint());
+    for (TMenuItem* m :
+         {Imprimir3, Imprimir1, PrepararPgina1, Texto1, XML1, Copiar1, Cortar1, Pegar1, LogRegistro2,
+          LogGeneral2, LogRegistro1, LogGeneral1, GenerarReportes1, zzz1, Ayuda1})
+        m->OnClick = NotAvailableHandler(m->Caption());
     ImgTervix->installEventFilter(this);
     // The application events of the form: modal windows disable it while they are up.
     QPointer<TfrmFormaMaestro> self(this);
@@ -328,6 +338,7 @@ void TfrmFormaMaestro::GnNormaFormCreate(QObject*) {
     parametros->Add(depend);
     list->Add(depend);
     depend->OnClick = [this](QObject* s) { MostrarLibreriasVinculadas(s); };
+    brenf->OnClick = NotAvailableHandler(brenf->Caption());
     auto* traductor = new TQLngDefi(nullptr, QStringLiteral("QLngDefiTervix"));
     list->Add(traductor);
     // "&Parámetros" goes where the "?" menu stands.
@@ -456,7 +467,7 @@ void TfrmFormaMaestro::AfterOpenMaestro(TDataSet* DataSet) {
         QNvgdrFrm->Button(nbEdit)->setEnabled(false);
         dtsFrm->SetAutoEdit(false);
     }
-    Panel4->SetCaption(QString::number(DataSet->RecordCount()));
+    ActualizarConteoRegistros();
     if (FAfterOpen)
         FAfterOpen(DataSet);
 }
@@ -498,7 +509,48 @@ void TfrmFormaMaestro::EventoClickReportes(QObject* Sender) {
         kept(Sender);
 }
 
+void TfrmFormaMaestro::ActualizarConteoRegistros() {
+    TDataSet* ds = MasterDataSet();
+    const int conteo = ds && ds->Active() ? ds->RecordCount() : 0;
+    const QString texto = QString::number(conteo);
+    if (Panel4->Caption() != texto)
+        Panel4->SetCaption(texto);
+}
+
+bool TfrmFormaMaestro::ResolverCambiosPendientes() {
+    TDataSet* ds = MasterDataSet();
+    if (!ds || !ds->Active() || (ds->State() != dsEdit && ds->State() != dsInsert))
+        return true;
+    // A record put into edit or insert and not touched loses nothing.
+    if (!ds->Modified()) {
+        ds->Cancel();
+        return true;
+    }
+    switch (Dialogs().MessageBox(TextoCambiosPendientes(), Application().Title(),
+                                 MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+        // A refused post raises and leaves the record in edit with the user's values.
+        ds->Post();
+        return true;
+    case IDNO:
+        ds->Cancel();
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString TfrmFormaMaestro::TextoCambiosPendientes() {
+    return QStringLiteral("El registro tiene cambios sin guardar.\r¿Desea guardarlos?\r\r"
+                          "Sí: guardar los cambios. No: descartarlos. Cancelar: seguir editando.");
+}
+
+void TfrmFormaMaestro::FormCloseQuery(QObject*, bool& CanClose) {
+    CanClose = ResolverCambiosPendientes();
+}
+
 void TfrmFormaMaestro::dtsFrmDataChange(TDataSource*, TField*) {
+    ActualizarConteoRegistros();
     TDataSet* ds = MasterDataSet();
     dtsFrm->SetAutoEdit(Sesion().gStPermEditar != kN);
     if (ds && ds->Active() && ds->IsEmpty()) {
@@ -635,7 +687,13 @@ void TfrmFormaMaestro::ApplicationEventsModalBegin(QObject*) {
     for (QWidget* w : {Panel2, static_cast<QWidget*>(ScBFrm), PnlStatus, static_cast<QWidget*>(MnuBarra)})
         w->setEnabled(false);
     for (TDBGrid* grid : findChildren<TDBGrid*>())
-        grid->setEnabled(false);
+        if (grid->window() == window())
+            grid->setEnabled(false);
+    // A modal window owned by a control of the form (the notes form of its button) would be
+    // disabled with its owner: windows stay usable.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (w->isWindow())
+            w->setEnabled(true);
     Application().ProcessMessages();
 }
 
@@ -651,7 +709,8 @@ void TfrmFormaMaestro::ApplicationEventsModalEnd(QObject*) {
 
 void TfrmFormaMaestro::AplicarVista(bool tabla) {
     FVistaTabla = tabla;
-    DBGFrm->setFocusPolicy(DBGFrm->focusPolicy() == Qt::NoFocus ? Qt::StrongFocus : Qt::NoFocus);
+    // The view change toggles the grid's tab stop only: a click always focuses the grid.
+    DBGFrm->setFocusPolicy((DBGFrm->focusPolicy() & Qt::TabFocus) ? Qt::ClickFocus : Qt::StrongFocus);
     if (tabla) {
         ScBFrm->hide();
         DBGFrm->show();
@@ -694,6 +753,7 @@ void TfrmFormaMaestro::NotasTervixClick(QObject*) {
 
 void TfrmFormaMaestro::SpdBttnReportesClick(QObject*) {
     ValidarDtsState(MasterDataSet());
+    ShowNotAvailable(SpdBttnReportes->Hint());
 }
 
 TFrmCliAncestro::TDialogFactory& TfrmFormaMaestro::AboutDialogFactory() {
@@ -707,8 +767,10 @@ void TfrmFormaMaestro::ImgTervixClick(QObject* Sender) {
 
 void TfrmFormaMaestro::AcercadeTervix1Click(QObject*) {
     const TDialogFactory& factory = AboutDialogFactory();
-    if (!factory)
+    if (!factory) {
+        ShowNotAvailable(AcercadeTervix1->Caption());
         return;
+    }
     std::unique_ptr<QDialog> dlg(factory(this));
     if (dlg)
         Dialogs().ShowModal(dlg.get());

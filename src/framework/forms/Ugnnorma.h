@@ -130,6 +130,8 @@ public:
     virtual void FormCreate(QObject* Sender);
     virtual void cmbEmpresaChange(QObject* Sender);
     virtual void dtsFrmDataChange(TDataSource* Sender, TField* Field);
+    // Closing with unsaved changes of the master dataset asks first (ResolverCambiosPendientes).
+    void FormCloseQuery(QObject* Sender, bool& CanClose);
     void FormClose(QObject* Sender, TCloseAction& Action);
     void FormDestroy(QObject* Sender);
     // Every exception that no handler caught; nullptr when there is no exception object.
@@ -173,6 +175,13 @@ public:
     void AbrirConsultaInicial();
     void CargarIdioma();
     void ActualizarIconoNotas();
+    // Unsaved changes of the master dataset before the company switch or the close: the user
+    // saves (a refused post raises), discards them, or stays (false). An untouched new or
+    // edited record is cancelled without a question.
+    bool ResolverCambiosPendientes();
+    static QString TextoCambiosPendientes();
+    // The record count of the status bar follows the master dataset.
+    void ActualizarConteoRegistros();
     // Table view (grid) or form view (detail panel).
     bool VistaTabla() const { return FVistaTabla; }
     // The resting text of the hint panel PD.
@@ -226,6 +235,7 @@ private:
     bool FAperturaBloqueada = false;
     bool FSesionAbierta = false; // the server accepted the login
     bool FTerminado = false;
+    int FIndiceEmpresa = -1; // the company box's entry of the company in use
     bool FVistaTabla = false;
     bool gBoTraza = false;
     std::unique_ptr<TWriteCountingAppServer> FServidor;

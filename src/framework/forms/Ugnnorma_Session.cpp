@@ -147,8 +147,21 @@ void TfrmFormaMaestro::FormCreate(QObject*) {
         return;
     }
 
-    // 3, 4. Connection and login.
-    const VariantList r = IniciarSesionServidor();
+    // 3, 4. Connection and login. A server that cannot be reached or refuses the login ends the
+    // start with a message: no half-built form is left for the user to work in.
+    VariantList r;
+    try {
+        r = IniciarSesionServidor();
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        Dialogs().MessageBox(
+            QStringLiteral("No fue posible iniciar la sesión en el servidor de aplicaciones.\r") +
+                e.Message(),
+            NotasTervix->TituloForma, MB_OK | MB_ICONERROR);
+        TerminarAplicacion();
+        return;
+    }
 
     // 5.
     pnlPrograma->SetCaption(s.gStNombProg);
@@ -357,6 +370,15 @@ void TfrmFormaMaestro::LlenarEmpresas(const QString& codigos, const QString& nom
         }
     }
     cmbEmpresa->SetItemIndex(index);
+    FIndiceEmpresa = index;
+    // The box is as wide as its longest company name.
+    cmbEmpresa->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cmbEmpresa->setMinimumContentsLength(0);
+    int ancho = 0;
+    for (const QString& item : items)
+        ancho = std::max(ancho, cmbEmpresa->fontMetrics().horizontalAdvance(item));
+    cmbEmpresa->setMinimumWidth(std::max(220, ancho + 48));
+    cmbEmpresa->updateGeometry();
 }
 
 void TfrmFormaMaestro::AsignarFormatoFecha(const QString& pStFormato) {
@@ -479,6 +501,20 @@ void TfrmFormaMaestro::cmbEmpresaChange(QObject*) {
     const QString code = cmbEmpresa->CodigoActual().trimmed();
     if (code.isEmpty())
         return;
+    // Unsaved changes are saved, discarded or kept (the box goes back to the company in use)
+    // before anything of the new company is read; staying ends the switch silently.
+    bool seguir = false;
+    try {
+        seguir = ResolverCambiosPendientes();
+    } catch (...) {
+        cmbEmpresa->SetItemIndex(FIndiceEmpresa);
+        throw;
+    }
+    if (!seguir) {
+        cmbEmpresa->SetItemIndex(FIndiceEmpresa);
+        Abort();
+    }
+    FIndiceEmpresa = cmbEmpresa->currentIndex();
     DBQbe1->FCodEmpr = code;
     CdsGnEmpre->Close();
     CdsGnEmpre->ParamByName(QStringLiteral("PSM_COD_EMPR"))->SetAsSmallInt(code.toInt());

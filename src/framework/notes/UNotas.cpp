@@ -127,6 +127,13 @@ void TFrmNotas::CrearComponentes() {
     SpdBttnImprimir->SetHint(QStringLiteral("Imprimir"));
     SpdBttnImprimir->OnClick = [this](QObject*) { SpdBttnImprimirClick(); };
     barra->addWidget(SpdBttnImprimir);
+    // The form closes from its own button too (Escape closes it as well): without a window
+    // frame there is no other way out.
+    auto* cerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
+    cerrar->setObjectName(QStringLiteral("BtnCerrar"));
+    cerrar->setAutoDefault(false);
+    Connect(cerrar, &QPushButton::clicked, this, [this] { Close(); });
+    barra->addWidget(cerrar);
     raiz->addLayout(barra);
 
     DBGrdNotas = new TDBGrid(this, QStringLiteral("DBGrdNotas"));

@@ -64,7 +64,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& value) {
 TDateTime EncodeDate(int year, int month, int day) {
     TDateTime v;
     if (!TryEncodeDate(year, month, day, v))
-        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+        throw EConvertError(QStringLiteral("Argumento no válido para formar una fecha"));
     return v;
 }
 
@@ -78,7 +78,7 @@ bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& value) {
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {
     TDateTime v;
     if (!TryEncodeTime(hour, min, sec, msec, v))
-        throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+        throw EConvertError(QStringLiteral("Argumento no válido para formar una hora"));
     return v;
 }
 
@@ -108,7 +108,7 @@ bool TryEncodeDateTime(int year, int month, int day, int hour, int min, int sec,
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec) {
     TDateTime v;
     if (!TryEncodeDateTime(year, month, day, hour, min, sec, msec, v))
-        throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+        throw EConvertError(QStringLiteral("Argumento no válido para formar una fecha"));
     return v;
 }
 
@@ -792,7 +792,7 @@ TDateTime StrToDate(const QString& s) {
 TDateTime StrToDate(const QString& s, const TFormatSettings& fs) {
     TDateTime v;
     if (!TryStrToDate(s, v, fs))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(s));
+        throw EConvertError(QStringLiteral("'%1' no es una fecha válida").arg(s));
     return v;
 }
 
@@ -804,7 +804,7 @@ TDateTime StrToDateDef(const QString& s, TDateTime def) {
 TDateTime StrToTime(const QString& s) {
     TDateTime v;
     if (!TryStrToTime(s, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(s));
+        throw EConvertError(QStringLiteral("'%1' no es una hora válida").arg(s));
     return v;
 }
 
@@ -815,7 +815,7 @@ TDateTime StrToDateTime(const QString& s) {
 TDateTime StrToDateTime(const QString& s, const TFormatSettings& fs) {
     TDateTime v;
     if (!TryStrToDateTime(s, v, fs))
-        throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(s));
+        throw EConvertError(QStringLiteral("'%1' no es una fecha y hora válida").arg(s));
     return v;
 }
 

@@ -252,7 +252,7 @@ double StrToFloat(const QString& s) {
 double StrToFloat(const QString& s, const TFormatSettings& fs) {
     double v = 0;
     if (!TryStrToFloat(s, v, fs))
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+        throw EConvertError(QStringLiteral("'%1' no es un número válido").arg(s));
     return v;
 }
 

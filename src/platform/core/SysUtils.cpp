@@ -131,14 +131,14 @@ bool TryStrToInt(const QString& s, int& value) {
 int StrToInt(const QString& s) {
     int v = 0;
     if (!TryStrToInt(s, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+        throw EConvertError(QStringLiteral("'%1' no es un valor entero válido").arg(s));
     return v;
 }
 
 qint64 StrToInt64(const QString& s) {
     qint64 v = 0;
     if (!TryStrToInt64(s, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+        throw EConvertError(QStringLiteral("'%1' no es un valor entero válido").arg(s));
     return v;
 }
 
@@ -195,7 +195,7 @@ bool TryStrToBool(const QString& text, bool& value) {
 bool StrToBool(const QString& s) {
     bool v = false;
     if (!TryStrToBool(s, v))
-        throw EConvertError(QStringLiteral("'%1' is not a valid boolean value").arg(s));
+        throw EConvertError(QStringLiteral("'%1' no es un valor lógico válido").arg(s));
     return v;
 }
 

@@ -60,7 +60,7 @@ QString IntToHex(qint64 value, int digits);
 // Decimal, or hexadecimal with a leading '$' or "0x"; blanks around are ignored.
 bool TryStrToInt(const QString& s, int& value);
 bool TryStrToInt64(const QString& s, qint64& value);
-// EConvertError "'abc' is not a valid integer value".
+// EConvertError "'abc' no es un valor entero válido".
 int StrToInt(const QString& s);
 qint64 StrToInt64(const QString& s);
 int StrToIntDef(const QString& s, int def);
@@ -74,7 +74,7 @@ QString FloatToStr(double value);
 QString FloatToStr(double value, const TFormatSettings& fs);
 QString CurrToStr(double value);
 // Accepts the settings' decimal separator (not the thousands one), an optional exponent and
-// blanks around. EConvertError "'x' is not a valid floating point value".
+// blanks around. EConvertError "'x' no es un número válido".
 bool TryStrToFloat(const QString& s, double& value);
 bool TryStrToFloat(const QString& s, double& value, const TFormatSettings& fs);
 double StrToFloat(const QString& s);
@@ -103,7 +103,7 @@ double Int(double value);
 
 QString BoolToStr(bool value, bool useBoolStrs = false); // "-1"/"0", or "True"/"False"
 bool TryStrToBool(const QString& s, bool& value);        // "True"/"False" any case, or a number
-bool StrToBool(const QString& s);                        // EConvertError "'x' is not a valid boolean value"
+bool StrToBool(const QString& s);                        // EConvertError "'x' no es un valor lógico válido"
 bool StrToBoolDef(const QString& s, bool def);
 
 // ---------------------------------------------------------------------------------------------
@@ -141,7 +141,7 @@ QString DateTimeToStr(TDateTime value, const TFormatSettings& fs);
 // Parsing follows the order of d, m and y in the short date format; separators are the date
 // separator (also '/', '-' and '.'); a missing year is the current one; two-digit years use the
 // century window; month names are accepted when the format has "mmm". Times: h[:n[:s[.z]]] with
-// an optional am/pm. EConvertError "'x' is not a valid date" / "... time" / "... date and time".
+// an optional am/pm. EConvertError "'x' no es una fecha válida" / "... hora ..." / "... fecha y hora ...".
 bool TryStrToDate(const QString& s, TDateTime& value);
 bool TryStrToDate(const QString& s, TDateTime& value, const TFormatSettings& fs);
 bool TryStrToTime(const QString& s, TDateTime& value);

@@ -150,7 +150,7 @@ qint64 Variant::AsInt64() const {
         double f = 0;
         if (TryStrToFloat(s, f))
             return RoundTo<qint64>(f);
-        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+        throw EConvertError(QStringLiteral("'%1' no es un valor entero válido").arg(s));
     }
     default:
         break;
@@ -194,7 +194,7 @@ double Variant::AsFloat() const {
         double f = 0;
         if (TextToNumber(s, f))
             return f;
-        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(s));
+        throw EConvertError(QStringLiteral("'%1' no es un número válido").arg(s));
     }
     default:
         break;
@@ -238,7 +238,7 @@ TDateTime Variant::AsDateTime() const {
         TDateTime dt;
         if (TryStrToDateTime(s, dt))
             return dt;
-        throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(s));
+        throw EConvertError(QStringLiteral("'%1' no es una fecha válida").arg(s));
     }
     default:
         break;

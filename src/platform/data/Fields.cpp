@@ -28,7 +28,7 @@ const Variant& NullValue() {
 
 [[noreturn]] void OutOfRange(const TField* f, double v, qint64 lo, qint64 hi) {
     throw EDatabaseError(
-        QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+        QStringLiteral("%1 no es un valor válido para el campo '%2'. El rango permitido es de %3 a %4")
             .arg(FloatToStr(v), f->DisplayName())
             .arg(lo)
             .arg(hi));
@@ -304,7 +304,7 @@ Variant TField::ConvertValue(const Variant& v) const {
         const double f =
             v.VarType() == TVarType::String ? Variant(Trim(v.AsString())).AsFloat() : v.AsFloat();
         if (!std::isfinite(f))
-            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(v.AsString()));
+            throw EConvertError(QStringLiteral("'%1' no es un número válido").arg(v.AsString()));
         if (FDataType == TFieldType::ftCurrency)
             return Variant::Currency(f);
         return Variant(f);
@@ -326,8 +326,8 @@ Variant TField::ConvertValue(const Variant& v) const {
                 ok = TryStrToDateTime(s, d);
             if (!ok) {
                 if (FDataType == TFieldType::ftTime)
-                    throw EConvertError(QStringLiteral("'%1' is not a valid time").arg(s));
-                throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(s));
+                    throw EConvertError(QStringLiteral("'%1' no es una hora válida").arg(s));
+                throw EConvertError(QStringLiteral("'%1' no es una fecha válida").arg(s));
             }
         } else {
             d = v.AsDateTime();
@@ -351,6 +351,15 @@ Variant TField::ConvertValue(const Variant& v) const {
 QString TField::FormatValue(const Variant& v, bool displayText) const {
     if (v.IsEmptyOrNull())
         return QString();
+    if (FDataType == TFieldType::ftFixedChar) {
+        // Fixed texts are shown and edited without their blank padding (writing pads again).
+        QString s = v.AsString();
+        qsizetype n = s.size();
+        while (n > 0 && s[n - 1] == u' ')
+            --n;
+        s.truncate(n);
+        return s;
+    }
     if (IsTextType(FDataType))
         return v.AsString();
     if (IsIntegerType(FDataType)) {

@@ -10,6 +10,9 @@ TSpeedButton::TSpeedButton(QWidget* parent, const QString& name) : QToolButton(p
     setObjectName(name);
     setAutoRaise(true);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // A speed button never takes the focus: a click on it leaves the focus (and the arrow keys)
+    // with the control the user works in.
+    setFocusPolicy(Qt::NoFocus);
     Connect(this, &QToolButton::clicked, this, [this] { Click(); });
 }
 

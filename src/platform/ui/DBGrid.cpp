@@ -3,7 +3,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace {
 
@@ -458,8 +461,22 @@ void TDBGrid::ApplyColumnWidths() {
             continue;
         if (c.Width > 0)
             setColumnWidth(shown, c.Width);
+        else
+            setColumnWidth(shown, DefaultColumnWidth(shown));
         ++shown;
     }
+}
+
+int TDBGrid::DefaultColumnWidth(int column) const {
+    // Wide enough for the caption and for the field's usual text, within sensible bounds.
+    const QFontMetrics header(horizontalHeader()->font());
+    const QString title = FModel->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    int width = header.horizontalAdvance(title) + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin) + 16;
+    if (const TField* f = FModel->Field(column)) {
+        const int chars = f->DisplayWidth();
+        width = std::max(width, fontMetrics().averageCharWidth() * std::min(chars, 30) + 8);
+    }
+    return std::clamp(width, 40, 400);
 }
 
 void TDBGrid::FollowDataSet() {
@@ -484,7 +501,10 @@ void TDBGrid::FollowDataSet() {
 
 void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTableView::currentChanged(current, previous);
-    if (FSyncing || !current.isValid())
+    // While a row comes or goes the view moves its current cell by itself (off a removed row it
+    // goes to the next one); that move is no choice of the user and must not move the dataset,
+    // whose cursor already stands where it belongs.
+    if (FSyncing || !current.isValid() || FModel->RowsChanging())
         return;
     if (current.row() != FModel->CurrentRow())
         Guarded([&] { FModel->SetCurrentRow(current.row()); });
@@ -585,6 +605,58 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Insert:
         if (plain && FEditing && ds && ds->Active() && ds->CanModify() && !FModel->ReadOnly()) {
             Guarded([&] { ds->Insert(); });
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter with no cell editor open saves the record being edited.
+        if (state() != QAbstractItemView::EditingState && IsEditState(ds)) {
+            Guarded([&] { ds->Post(); });
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Delete:
+        // Ctrl+Delete deletes the current record (its BeforeDelete asks); Delete alone clears
+        // the cell as a key typed in it does.
+        if ((event->modifiers() & Qt::ControlModifier) && state() != QAbstractItemView::EditingState) {
+            if (FEditing && ds && ds->Active() && !ds->IsEmpty() && ds->CanModify() && !FModel->ReadOnly())
+                Guarded([&] { ds->Delete(); });
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_PageDown:
+    case Qt::Key_PageUp:
+        if (plain && ds && ds->Active()) {
+            // A page of rows, never past the last one (no new record is appended).
+            const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(0)) - 1);
+            Guarded([&] {
+                ds->CheckBrowseMode();
+                ds->MoveBy(key == Qt::Key_PageDown ? page : -page);
+            });
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // Home and End go to the first and last column; with Ctrl, to the first and last record.
+        if (event->modifiers() & Qt::ControlModifier) {
+            if (ds && ds->Active())
+                Guarded([&] {
+                    if (key == Qt::Key_Home)
+                        ds->First();
+                    else
+                        ds->Last();
+                });
+            event->accept();
+            return;
+        }
+        if (FModel->columnCount() > 0) {
+            SetSelectedIndex(key == Qt::Key_Home ? 0 : FModel->columnCount() - 1);
             event->accept();
             return;
         }

@@ -59,6 +59,9 @@ public:
     int CurrentRow() const { return FCurrent; }
     // Moves the dataset to `row` (implicit post and scroll events; may raise).
     void SetCurrentRow(int row);
+    // A row is being inserted or removed (the view's own moves of its current cell then are no
+    // moves of the dataset).
+    bool RowsChanging() const { return FPending != Pending::None; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -153,6 +156,7 @@ private:
     void MoveDown();
     void MoveUp();
     void ApplyColumnWidths();
+    int DefaultColumnWidth(int column) const;
 
     TDBGridModel* FModel;
     bool FSyncing = false;

@@ -6,9 +6,12 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 
 namespace {
 
@@ -74,6 +77,17 @@ const ButtonDef kButtons[] = {
     {mbYesToAll, "Sí a todos", QMessageBox::YesRole, mrYesToAll},
 };
 
+// A message box is at least as wide as its title, which the window frame would otherwise cut.
+void FitTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const int frame = 2 * box.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 64;
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + frame;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 // Shows a box with the given buttons; the first of `defaultOrder` present is the default, and
 // closing the box answers `escapeResult`.
 int RunBox(const QString& text, const QString& caption, QMessageBox::Icon icon, TMsgDlgButtons buttons,
@@ -95,6 +109,7 @@ int RunBox(const QString& text, const QString& caption, QMessageBox::Icon icon, 
     }
     if (escape)
         box.setEscapeButton(escape);
+    FitTitle(box);
     TModalScope modal;
     box.exec();
     for (const auto& [button, result] : map)

@@ -68,7 +68,8 @@ struct TFilaLog {
 };
 
 const QString kEmpleado = QStringLiteral("79456123");
-const QString kContrato = QStringLiteral("2015-0012   "); // NRO_CONT is fixed text of 12
+// NRO_CONT is fixed text of 12: the trail writes and compares it without its padding.
+const QString kContrato = QStringLiteral("2015-0012");
 
 // Sets an environment variable for the life of the object.
 class TEnvVar {
@@ -242,7 +243,7 @@ TEST_P(QDatasetLogServer, ModificationAndDeleteWriteRowsAndAnInsertNone) {
     EXPECT_EQ(d.usuario, "DEMO");
     EXPECT_EQ(d.tabla, "NM_CONTR");
     EXPECT_EQ(d.texto, "COD_EMPR = 1\r\nCOD_EMPL = " + kEmpleado +
-                           "\r\nNRO_CONT = 2026-0999   \r\nCargo = \r\nIND_ACTI = I\r\n");
+                           "\r\nNRO_CONT = 2026-0999\r\nCargo = \r\nIND_ACTI = I\r\n");
     EXPECT_EQ(d.empleado, kEmpleado.toDouble());
     EXPECT_EQ(ds->RecordCount(), 1);
 

@@ -146,7 +146,7 @@ TEST(StrToDate, FollowsTheShortDateFormat) {
         StrToDate("32/01/2024");
         FAIL() << "no error";
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), "'32/01/2024' is not a valid date");
+        EXPECT_EQ(e.Message(), "'32/01/2024' no es una fecha válida");
     }
     EXPECT_EQ(StrToDateDef("nada", TDateTime(7)), TDateTime(7));
 }

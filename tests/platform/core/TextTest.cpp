@@ -76,7 +76,7 @@ TEST(FloatText, GeneralFormAndParsing) {
         StrToFloat("x");
         FAIL();
     } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), "'x' is not a valid floating point value");
+        EXPECT_EQ(e.Message(), "'x' no es un número válido");
     }
     EXPECT_EQ(FloatToStrF(1234.567, TFloatFormat::ffNumber, 15, 2), "1.234,57");
     EXPECT_EQ(FloatToStrF(1234.567, TFloatFormat::ffFixed, 15, 1), "1234,6");

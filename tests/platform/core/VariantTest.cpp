@@ -64,15 +64,15 @@ TEST(Variant, TextConversions) {
     EXPECT_EQ(Variant("15/03/2024").AsDateTime(), EncodeDate(2024, 3, 15));
 
     EXPECT_EQ(MessageOf<EConvertError>([] { (void)Variant("abc").AsInteger(); }),
-              "'abc' is not a valid integer value");
+              "'abc' no es un valor entero válido");
     EXPECT_EQ(MessageOf<EConvertError>([] { (void)Variant("").AsInteger(); }),
-              "'' is not a valid integer value");
+              "'' no es un valor entero válido");
     EXPECT_EQ(MessageOf<EConvertError>([] { (void)Variant("x").AsFloat(); }),
-              "'x' is not a valid floating point value");
+              "'x' no es un número válido");
     EXPECT_EQ(MessageOf<EConvertError>([] { (void)Variant("31/02/2024").AsDateTime(); }),
-              "'31/02/2024' is not a valid date");
+              "'31/02/2024' no es una fecha válida");
     EXPECT_EQ(MessageOf<EConvertError>([] { (void)Variant("si").AsBoolean(); }),
-              "'si' is not a valid boolean value");
+              "'si' no es un valor lógico válido");
 }
 
 TEST(Variant, NumbersToTextAndBack) {
