@@ -142,10 +142,85 @@ int AfterWhere(const TClauses& c) {
     return c.end;
 }
 
-int TrimmedRightEnd(const QString& s, int end) {
-    while (end > 0 && s[end - 1].isSpace())
-        --end;
+// The end of the last token before `at`: blanks and comments between it and `at` stay on the
+// right, so a line comment can never swallow what is put after the token.
+int TokenEndBefore(const QList<TToken>& tk, int at) {
+    int end = 0;
+    for (const TToken& t : tk) {
+        if (t.pos >= at)
+            break;
+        end = t.pos + t.len;
+    }
     return end;
+}
+
+// Why a text cannot be edited safely, or an empty text: every quoted run and block comment must
+// be closed and the parentheses must balance, or the clauses found would not be the ones the
+// database reads. Escape strings (E'...') and dollar quotes read backslashes and "$" in ways
+// this reader does not follow, so they are refused too.
+QString Problema(const QString& s) {
+    const int n = int(s.size());
+    int depth = 0;
+    int i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            while (i < n && s[i] != QLatin1Char('\n') && s[i] != QLatin1Char('\r'))
+                ++i;
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            const int e = int(s.indexOf(QLatin1String("*/"), i + 2));
+            if (e < 0)
+                return QStringLiteral("un comentario sin cerrar");
+            if (s.mid(i + 2, e - i - 2).contains(QLatin1String("/*")))
+                return QStringLiteral("un comentario dentro de otro");
+            i = e + 2;
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+            c == QLatin1Char('[')) {
+            if (c == QLatin1Char('\'') && i > 0 &&
+                (s[i - 1] == QLatin1Char('E') || s[i - 1] == QLatin1Char('e')) &&
+                (i < 2 || !IsWordChar(s[i - 2])))
+                return QStringLiteral("un texto con secuencias de escape");
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            int j = i + 1;
+            bool closed = false;
+            while (j < n && !closed) {
+                if (s[j] == close && c != QLatin1Char('[') && j + 1 < n && s[j + 1] == close)
+                    j += 2;
+                else
+                    closed = s[j++] == close;
+            }
+            if (!closed)
+                return QStringLiteral("un texto entre comillas sin cerrar");
+            i = j;
+            continue;
+        }
+        if (c == QLatin1Char('$') && (i == 0 || !IsWordChar(s[i - 1])))
+            return QStringLiteral("un texto entre signos $");
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth < 0)
+            return QStringLiteral("un paréntesis que cierra sin abrir");
+        ++i;
+    }
+    if (depth > 0)
+        return QStringLiteral("un paréntesis sin cerrar");
+    return {};
+}
+
+void RefuseUnsafe(const QString& sql, const QString& condition) {
+    QString why = Problema(sql);
+    if (!why.isEmpty())
+        throw Exception(QStringLiteral("No se puede modificar la consulta: contiene %1.").arg(why));
+    why = Problema(condition);
+    if (why.isEmpty() && HasComment(condition))
+        why = QStringLiteral("un comentario");
+    if (!why.isEmpty())
+        throw Exception(
+            QStringLiteral("No se puede agregar la condición a la consulta: contiene %1.").arg(why));
 }
 
 } // namespace
@@ -263,13 +338,14 @@ QString InsertCondition(const QString& sql, const QString& condition) {
     QString cond = condition.trimmed();
     if (cond.isEmpty())
         return sql;
+    RefuseUnsafe(sql, cond);
     const TClauses c = Parse(sql);
     RefuseCompound(c);
     if (HasTopLevelOr(cond))
         cond = QLatin1Char('(') + cond + QLatin1Char(')');
 
     const int at = AfterWhere(c);
-    const int leftEnd = TrimmedRightEnd(sql, at);
+    const int leftEnd = TokenEndBefore(Tokenize(sql), at);
     QString gap, right = sql.mid(at);
     if (at < c.end)
         gap = leftEnd < at ? sql.mid(leftEnd, at - leftEnd) : QStringLiteral(" ");
@@ -289,10 +365,11 @@ QString InsertCondition(const QString& sql, const QString& condition) {
 }
 
 QString SetOrderBy(const QString& sql, const QString& orderBy) {
+    RefuseUnsafe(sql, orderBy);
     const TClauses c = Parse(sql);
     RefuseCompound(c);
     const int restAt = c.tail.Present() ? c.tail.keyword : c.end;
-    const int headEnd = TrimmedRightEnd(sql, c.orderBy.Present() ? c.orderBy.keyword : restAt);
+    const int headEnd = TokenEndBefore(Tokenize(sql), c.orderBy.Present() ? c.orderBy.keyword : restAt);
     QString rest = sql.mid(restAt);
     if (c.tail.Present())
         rest.prepend(QLatin1Char(' '));
@@ -314,6 +391,27 @@ QStringList SplitList(const QString& text) {
         }
     out.append(text.mid(start).trimmed());
     return out;
+}
+
+bool HasComment(const QString& text) {
+    const int n = int(text.size());
+    for (int i = 0; i < n;) {
+        const QChar c = text[i];
+        if ((c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) ||
+            (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')))
+            return true;
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+            c == QLatin1Char('[')) {
+            i = QuotedEnd(text, i, c == QLatin1Char('[') ? QLatin1Char(']') : c, c != QLatin1Char('['));
+            continue;
+        }
+        ++i;
+    }
+    return false;
+}
+
+QString SafetyProblem(const QString& text) {
+    return Problema(text);
 }
 
 bool HasTopLevelOr(const QString& condition) {

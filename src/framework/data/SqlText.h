@@ -51,8 +51,10 @@ QString OrderByList(const QString& sql);
 // The text with `condition` added to the WHERE of the main statement: a new WHERE placed before
 // GROUP BY, HAVING, ORDER BY and LIMIT, or "AND condition" at the end of the existing one. A
 // condition or an existing WHERE with an OR at its top level is put in parentheses first, so
-// neither can widen the other. An empty condition leaves the text as it is. Raises Exception for
-// a UNION, INTERSECT or EXCEPT, where one WHERE cannot filter every branch.
+// neither can widen the other. Comments between clauses stay where they were, so a line comment
+// never swallows the condition. An empty condition leaves the text as it is. Raises Exception for
+// a UNION, INTERSECT or EXCEPT, where one WHERE cannot filter every branch, for a text that
+// SafetyProblem refuses, and for a condition that holds a comment.
 QString InsertCondition(const QString& sql, const QString& condition);
 
 // The text with its ORDER BY list replaced by `orderBy` (added when there was none; an empty
@@ -62,6 +64,13 @@ QString SetOrderBy(const QString& sql, const QString& orderBy);
 // The items of a list separated by commas at its top level, trimmed; commas inside parentheses
 // and quoted texts stay inside their item. An empty text gives no items.
 QStringList SplitList(const QString& text);
+
+// The text holds a comment ("--" or "/* */") outside its quoted texts.
+bool HasComment(const QString& text);
+
+// Why the text cannot be read safely by these helpers (a quoted text or a block comment left
+// open, unbalanced parentheses, escape strings or dollar quotes), or an empty text when it can.
+QString SafetyProblem(const QString& text);
 
 // The condition has an OR outside every parenthesis.
 bool HasTopLevelOr(const QString& condition);

@@ -159,6 +159,9 @@ public:
                              const QString& pStCodUsua, const QString& pStCodProg);
     // Reads the stored errors of the log and shows the error report. pBoCliente is not used.
     void GenerarRptError(qint32 pInSessionID, SClientDataSet* pQryGnEmpre, bool pBoCliente);
+    // The error report's content as the text window shows it (rich text): header, the in-memory
+    // errors, the stored detail, footer.
+    QString TextoRptErrores();
     // Appends the rows of an error packet (PaqueteErrores) to the error list.
     void CopiarErrores(const QString& pStErrores);
     // An error packet: the rows of one memo field TEX_EROR, as CopiarErrores reads them.
@@ -274,6 +277,7 @@ private:
     void AgregarError(const QString& pStTexto);
     void GrabarLogTexto(const QString& pStTexto, bool pBoCortar);
     void EscribirLinea(QFile& pTxArchivo, bool pBoAbierto, const QString& pStLinea);
+    void MostrarRptErroresTexto();
 };
 
 // The module's instance (set by the constructor, cleared by the destructor).

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -148,14 +149,35 @@ QString TDtmGnLibre::FormatearNumero(long double pExNumero, const QString& pStSe
     qint64 escala = 1;
     for (int i = 0; i < decimales; ++i)
         escala *= 10;
+    if (!std::isfinite(pExNumero))
+        throw EConvertError(QStringLiteral("No se puede dar formato a un número que no es finito."));
     const bool negativo = pExNumero < 0;
-    const qint64 total = qint64(std::floor(std::fabs(pExNumero) * static_cast<long double>(escala) + 0.5L));
-    const qint64 entero = total / escala;
-    const qint64 fraccion = total % escala;
-    QString texto = (negativo && total != 0 ? QStringLiteral("-") : QString()) + QString::number(entero);
+    const long double escalado = std::floor(std::fabs(pExNumero) * static_cast<long double>(escala) + 0.5L);
+    QString entero, fraccion;
+    // Up to 2^62 the scaled number is exact in 64 bits; beyond, the digits are written from the
+    // number itself, which has no fraction to speak of at that size.
+    if (escalado < 4611686018427387904.0L) {
+        const qint64 total = qint64(escalado);
+        entero = QString::number(total / escala);
+        fraccion = total % escala == 0 ? QString() : QString::number(total % escala);
+    } else {
+        const long double valor = std::fabs(pExNumero);
+        QByteArray buffer(std::snprintf(nullptr, 0, "%.*Lf", decimales, valor) + 1, '\0');
+        std::snprintf(buffer.data(), std::size_t(buffer.size()), "%.*Lf", decimales, valor);
+        const QString digitos = QString::fromLatin1(buffer.constData());
+        const qsizetype punto = digitos.indexOf(u'.');
+        entero = punto < 0 ? digitos : digitos.left(punto);
+        const QString resto = punto < 0 ? QString() : digitos.mid(punto + 1);
+        bool ceros = true;
+        for (QChar c : resto)
+            ceros = ceros && c == u'0';
+        fraccion = ceros ? QString() : resto;
+    }
+    const bool cero = escalado == 0.0L;
+    QString texto = (negativo && !cero ? QStringLiteral("-") : QString()) + entero;
     texto += pStSeparador;
-    texto += fraccion == 0 ? QStringLiteral("0")
-                           : CorregirLongitud(qint16(decimales), QString::number(fraccion), u'D', u'0', u'D');
+    texto += fraccion.isEmpty() ? QStringLiteral("0")
+                                : CorregirLongitud(qint16(decimales), fraccion, u'D', u'0', u'D');
     return texto;
 }
 

@@ -7,16 +7,22 @@
 #include "framework/forms/UGnLibre.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
+#include "platform/data/Fields.h"
 #include "platform/data/Params.h"
+#include "platform/ui/Form.h"
 #include "remote/RemoteConnection.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -232,9 +238,7 @@ void TDtmGnLibre::InicLog(const QString& pStNomProg, qint16 pSmCodigoEmpresa, qi
         throw;
     }
     QryGnProgr->Close();
-    // A program that is not in the master would log rows that no one can find or clear.
-    if (gStCodProg.isEmpty())
-        throw Exception(kSinPrograma);
+    // A program that the master does not hold logs with an empty program code.
 
     if (pDtFecProc != gDtFecProc)
         gDtFecProc = pDtFecProc;
@@ -459,10 +463,69 @@ void TDtmGnLibre::GenerarRptError(qint32 pInSessionID, SClientDataSet* pQryGnEmp
     frxDtsGnDloge.DataSet = QryGnDloge;
 
     const TRptErroresPreview& preview = RptErroresPreview();
-    if (!preview)
-        throw Exception(
-            QStringLiteral("No hay un visor de reportes disponible para mostrar el reporte de errores."));
-    preview(*this);
+    if (preview)
+        preview(*this);
+    else
+        MostrarRptErroresTexto();
+}
+
+QString TDtmGnLibre::TextoRptErrores() {
+    auto variable = [this](const char* nombre) {
+        Variant v;
+        RptErroresGetValue(QString::fromLatin1(nombre), v);
+        return v.IsEmptyOrNull() ? QString() : v.AsString();
+    };
+    auto campo = [](TDataSet* ds, const char* nombre) {
+        TField* f = ds ? ds->FindField(QString::fromLatin1(nombre)) : nullptr;
+        return f ? f->AsString().trimmed().toHtmlEscaped() : QString();
+    };
+    // The error texts carry their own tags (the code in bold); every odd line has the light
+    // grey background of the printed report.
+    auto banda = [](TDataSet* ds, QString& html) {
+        if (!ds || !ds->Active())
+            return;
+        TField* texto = ds->FindField(QStringLiteral("TXT_ERRO"));
+        if (!texto)
+            return;
+        int linea = 0;
+        for (ds->First(); !ds->Eof(); ds->Next(), ++linea)
+            html +=
+                QStringLiteral("<tr><td%1>%2</td></tr>")
+                    .arg(linea % 2 == 0 ? QStringLiteral(" style=\"background-color:#E9E9E9\"") : QString(),
+                         texto->AsString().replace(QStringLiteral("\r\n"), QStringLiteral("<br>")));
+    };
+    TDataSet* empresa = frxDtsGnEmpre.DataSet;
+    const TDateTime ahora = Now();
+    QString html =
+        QStringLiteral("<p><b style=\"font-family:Arial; font-size:13px\">%1</b><br>NIT: %2<br>%3<br>%4</p>")
+            .arg(campo(empresa, "NOM_EMPR"), campo(empresa, "NIT_EMPR"),
+                 variable("gStRptDefinicion").toHtmlEscaped(), variable("gStTituloReporte").toHtmlEscaped());
+    html +=
+        QStringLiteral("<p>Página: 1<br>Fecha: %1<br>Hora: %2</p><table width=\"100%\" cellspacing=\"0\">")
+            .arg(DateToStr(ahora), TimeToStr(ahora));
+    banda(frxDtsErrorres.DataSet, html);
+    banda(frxDtsGnDloge.DataSet, html);
+    html += QStringLiteral("</table><p>Tervix: %1<br>Usuario: %2</p>")
+                .arg(variable("gStNomProg").toHtmlEscaped(), variable("gStCodUsua").toHtmlEscaped());
+    return html;
+}
+
+void TDtmGnLibre::MostrarRptErroresTexto() {
+    // Until the error report is a report of the band engine, the same content shows in a plain
+    // text window.
+    TForm ventana(QApplication::activeWindow(), QStringLiteral("FrmRptErrores"));
+    ventana.SetCaption(gStTituloRpt.isEmpty() ? QStringLiteral("Reporte Errores") : gStTituloRpt);
+    auto* lay = new QVBoxLayout(&ventana);
+    auto* texto = new QTextBrowser(&ventana);
+    texto->setObjectName(QStringLiteral("TxtRptErrores"));
+    texto->setHtml(TextoRptErrores());
+    lay->addWidget(texto);
+    auto* cerrar = new QPushButton(QStringLiteral("&Cerrar"), &ventana);
+    cerrar->setObjectName(QStringLiteral("BtnCerrar"));
+    QObject::connect(cerrar, &QPushButton::clicked, &ventana, [&ventana] { ventana.SetModalResult(mrOk); });
+    lay->addWidget(cerrar, 0, Qt::AlignRight);
+    ventana.resize(720, 560);
+    ventana.ShowModal();
 }
 
 QString TDtmGnLibre::PaqueteErrores(const QStringList& pLsErrores) {

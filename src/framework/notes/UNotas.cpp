@@ -15,16 +15,23 @@
 #include "platform/ui/DialogService.h"
 #include "remote/TDCOMConnection.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -46,6 +53,77 @@ const TEtiqueta kEtiquetasNotas[] = {
     {"TEM_NOTA", "Tema Nota"},  {"PRI_ALER", "Prioridad Alerta"}, {"COR_ALER", "Correo Alerta"},
     {"FEC_NOTA", "Fecha Nota"}, {"DES_NOT1", "Nota Uno"},         {"DES_NOT2", "Nota Dos"},
     {"DES_NOT3", "Nota Tres"},  {"DES_NOT4", "Nota Cuatro"},      {"DES_NOT5", "Nota Cinco"},
+};
+
+// The columns of the notes grid, in their order.
+const char* const kColumnasGrillaNotas[] = {"TEM_NOTA", "ALE_NOTA", "FEC_ALER", "CUM_ALER",
+                                            "PRI_ALER", "COR_ALER", "FEC_NOTA", "DES_NOT1",
+                                            "DES_NOT2", "DES_NOT3", "DES_NOT4", "DES_NOT5"};
+
+void ColorInfo(QWidget* grid) {
+    QPalette pal = grid->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
+    grid->setPalette(pal);
+}
+
+// The priority's image: a flag in red (Alta), amber (Media) or green (Baja).
+QIcon IconoPrioridad(int prioridad) {
+    static const QColor colores[3] = {QColor(204, 0, 0), QColor(230, 160, 0), QColor(0, 153, 51)};
+    QPixmap px(16, 16);
+    px.fill(Qt::transparent);
+    QPainter p(&px);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(64, 64, 64));
+    p.drawLine(3, 2, 3, 14);
+    p.setBrush(colores[std::clamp(prioridad, 0, 2)]);
+    p.drawPolygon(QPolygon({QPoint(4, 2), QPoint(13, 5), QPoint(4, 8)}));
+    p.end();
+    return QIcon(px);
+}
+
+// The editor of the file path column: the path, with an ellipsis button that runs the chooser.
+class TDelegadoRuta : public QStyledItemDelegate {
+public:
+    TDelegadoRuta(TDBGrid* grid, std::function<void(QLineEdit*)> elegir)
+        : QStyledItemDelegate(grid), FGrid(grid), FElegir(std::move(elegir)) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* editor = new QLineEdit(parent);
+        editor->setObjectName(QStringLiteral("EdtRutaArchivo"));
+        QAction* elipsis = editor->addAction(Elipsis(), QLineEdit::TrailingPosition);
+        elipsis->setObjectName(QStringLiteral("ActElegirArchivo"));
+        elipsis->setToolTip(QStringLiteral("Archivo a Adicionar"));
+        QObject::connect(elipsis, &QAction::triggered, editor, [this, editor] { FElegir(editor); });
+        return editor;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        QColor fondo, texto;
+        FGrid->CellColors(index.row(), index.column(), index.row() == FGrid->GridModel()->CurrentRow(), fondo,
+                          texto);
+        if (fondo.isValid())
+            option->backgroundBrush = fondo;
+        if (texto.isValid())
+            option->palette.setColor(QPalette::Text, texto);
+    }
+
+private:
+    static QIcon Elipsis() {
+        QPixmap px(16, 16);
+        px.fill(Qt::transparent);
+        QPainter p(&px);
+        p.setBrush(QColor(32, 32, 32));
+        p.setPen(Qt::NoPen);
+        for (int x : {3, 7, 11})
+            p.drawEllipse(x, 10, 2, 2);
+        p.end();
+        return QIcon(px);
+    }
+
+    TDBGrid* FGrid;
+    std::function<void(QLineEdit*)> FElegir;
 };
 
 SClientDataSet* NuevoDataSet(QObject* owner, const QString& name, const QString& provider) {
@@ -138,6 +216,11 @@ void TFrmNotas::CrearComponentes() {
 
     DBGrdNotas = new TDBGrid(this, QStringLiteral("DBGrdNotas"));
     DBGrdNotas->SetDataSource(DtsGnNotas);
+    // The grid shows the note's topic, alert and lines; the keys, author and audit columns are
+    // the form's own business.
+    for (const char* campo : kColumnasGrillaNotas)
+        DBGrdNotas->GridModel()->AddColumn(QString::fromLatin1(campo));
+    ColorInfo(DBGrdNotas);
     raiz->addWidget(DBGrdNotas, 1);
 
     PgCtrlNotas = new QTabWidget(this);
@@ -202,6 +285,8 @@ void TFrmNotas::CrearComponentes() {
     DBCCBPrio = new TDBCmbCodigoBox(grpAlerta, QStringLiteral("DBCCBPrio"));
     DBCCBPrio->SetItems({QStringLiteral("Alta"), QStringLiteral("Media"), QStringLiteral("Baja")});
     DBCCBPrio->SetCodigos(QStringList{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")});
+    for (int i = 0; i < 3; ++i)
+        DBCCBPrio->setItemIcon(i, IconoPrioridad(i));
     DBCCBPrio->SetDataSource(DtsGnNotas);
     DBCCBPrio->SetDataField(QStringLiteral("PRI_ALER"));
     lAle->addWidget(DBCCBPrio);
@@ -220,6 +305,18 @@ void TFrmNotas::CrearComponentes() {
     auto* lArch = new QVBoxLayout(pagArch);
     DBGrdArchivos = new TDBGrid(pagArch, QStringLiteral("DBGrdArchivos"));
     DBGrdArchivos->SetDataSource(DtsGnNfile);
+    DBGrdArchivos->GridModel()->AddColumn(QStringLiteral("DES_FILE"));
+    DBGrdArchivos->GridModel()->AddColumn(QStringLiteral("RUT_FILE"));
+    ColorInfo(DBGrdArchivos);
+    // The path column edits with an ellipsis button that opens the file chooser.
+    DBGrdArchivos->setItemDelegateForColumn(1, new TDelegadoRuta(DBGrdArchivos, [this](QLineEdit* editor) {
+                                                Guarded([this, editor] {
+                                                    ElegirArchivo();
+                                                    if (TField* ruta =
+                                                            QryGnNfile->FindField(QStringLiteral("RUT_FILE")))
+                                                        editor->setText(ruta->AsString().trimmed());
+                                                });
+                                            }));
     lArch->addWidget(DBGrdArchivos, 1);
     auto* filaArch = new QHBoxLayout;
     QNavegador2 = new TQNavegador(pagArch, QStringLiteral("QNavegador2"));
@@ -227,10 +324,6 @@ void TFrmNotas::CrearComponentes() {
     QNavegador2->SetVisibleButtons(NavButton(nbInsert) | NavButton(nbDelete) | NavButton(nbEdit) |
                                    NavButton(nbPost) | NavButton(nbCancel));
     filaArch->addWidget(QNavegador2);
-    auto* btnElegir = new QPushButton(QStringLiteral("..."), pagArch);
-    btnElegir->setObjectName(QStringLiteral("BtnElegirArchivo"));
-    connect(btnElegir, &QPushButton::clicked, this, [this] { Guarded([this] { ElegirArchivo(); }); });
-    filaArch->addWidget(btnElegir);
     BtnAbrir = new QPushButton(QStringLiteral("&Abrir"), pagArch);
     BtnAbrir->setObjectName(QStringLiteral("BtnAbrir"));
     connect(BtnAbrir, &QPushButton::clicked, this, [this] { Guarded([this] { AbrirArchivo(); }); });

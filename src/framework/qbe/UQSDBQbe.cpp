@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/Form.h"
 
 #include <QHash>
 #include <QPainter>
@@ -52,6 +53,54 @@ QString TypeLetter(TFieldType t) {
 QString KeepKey(const QString& column) {
     const qsizetype dot = column.indexOf(QLatin1Char('.'));
     return (dot < 0 ? column : column.mid(dot + 1)).trimmed().toUpper();
+}
+
+// The query column of each data field of a join's dataset, by the items of its select list. An
+// item "X.*" stands for as many fields as its table gives: the items before the first star map
+// from the start, those after the last star from the end, and the fields a single star covers
+// are qualified with its table. Fields no item names (covered by several stars) get no column
+// here and are written by their name.
+QStringList ColumnasDeCampos(const QStringList& items, const QStringList& nombres) {
+    const int campos = int(nombres.size());
+    QStringList out;
+    for (int i = 0; i < campos; ++i)
+        out << QString();
+    int primera = -1, ultima = -1;
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].endsWith(QLatin1Char('*'))) {
+            if (primera < 0)
+                primera = i;
+            ultima = i;
+        }
+    if (primera < 0) {
+        for (int i = 0; i < campos && i < items.size(); ++i)
+            out[i] = items[i];
+        return out;
+    }
+    const int antes = primera;
+    const int despues = int(items.size()) - ultima - 1;
+    if (antes + despues > campos)
+        return out; // the list does not match the fields: nothing can be told
+    for (int i = 0; i < antes; ++i)
+        out[i] = items[i];
+    for (int i = 0; i < despues; ++i)
+        out[campos - despues + i] = items[ultima + 1 + i];
+    if (primera == ultima) {
+        const QString estrella = items[primera];
+        const QString calificador = estrella.left(estrella.size() - 1); // "E." or empty
+        for (int i = antes; i < campos - despues; ++i)
+            out[i] = calificador.isEmpty() ? QString() : calificador + nombres[i];
+    }
+    return out;
+}
+
+// The form that owns a control: its nearest form ancestor (an embedded form's window is the
+// host's, not the form's), else its window.
+QWidget* FormaDe(QWidget* control) {
+    for (QWidget* p = control->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<TForm*>(p))
+            return p;
+    return control->window();
 }
 
 } // namespace
@@ -171,6 +220,11 @@ void TQSDBQbe::GenerarListaCampos() {
 
     static const QStringList kAudit = {QStringLiteral("ACT_USUA"), QStringLiteral("ACT_HORA"),
                                        QStringLiteral("ACT_ESTA")};
+    QStringList datos;
+    for (TField* f : ds->Fields())
+        if (f->FieldKind() == fkData)
+            datos << f->FieldName();
+    const QStringList columnas = FExJoin ? ColumnasDeCampos(FCampos, datos) : QStringList();
     int position = -1; // position of the field among the query's columns
     for (TField* f : ds->Fields()) {
         if (f->FieldKind() != fkData)
@@ -188,9 +242,8 @@ void TQSDBQbe::GenerarListaCampos() {
             continue;
         TArCampos c;
         if (FExJoin) {
-            // The select item of the same position; a "*" item does not say which column it is.
-            const QString item = FCampos.value(position);
-            c.lStNombCampo = item.isEmpty() || item.endsWith(QLatin1Char('*')) ? name : item;
+            const QString item = columnas.value(position);
+            c.lStNombCampo = item.isEmpty() ? name : item;
         } else if (FExAlias) {
             c.lStNombCampo = GStTabEmpr + QLatin1Char('.') + name;
         } else {
@@ -216,7 +269,7 @@ void TQSDBQbe::Click() {
     if (!factory)
         return;
     FStTabla = GStTabEmpr;
-    std::unique_ptr<IQbeCriteriaDialog> dialog = factory(window());
+    std::unique_ptr<IQbeCriteriaDialog> dialog = factory(FormaDe(this));
     if (!dialog)
         return;
     GenerarListaCampos();

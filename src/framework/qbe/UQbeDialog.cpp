@@ -553,6 +553,10 @@ void TQQBE::FormCloseQuery(bool& CanClose) {
         return;
     }
     RecogerConsultas();
+    if (!ConsultasValidas()) {
+        CanClose = false;
+        return;
+    }
     QList<TArCampos> campos = FState.Campos;
     try {
         FCriteria = AsignarSQL(campos);

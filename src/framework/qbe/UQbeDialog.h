@@ -169,6 +169,8 @@ private:
     void AbrirCalendario();
     // The "Consultas" page from the state handed in, and what the user chose there.
     void PrepararConsultas();
+    // The extra filter values read; false (with the message shown) on the first that does not.
+    bool ConsultasValidas();
     void RecogerConsultas();
     void SetFiltroHabilitado(TQbeStringGrid* grid, bool on);
     void MarcarConsulta(QListWidgetItem* focused);

@@ -1,7 +1,10 @@
 // The order list, the saved queries and the "Consultas" page of the criteria dialog.
 
+#include "framework/qbe/QbeConditions.h"
 #include "framework/qbe/UQbeDialog.h"
 #include "framework/qbe/UQbeDialogArchivo.h"
+#include "framework/qbe/UQbeDialogSql.h"
+#include "platform/core/Exceptions.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -314,4 +317,34 @@ void TQQBE::RecogerConsultas() {
     for (const auto& [box, letter] : boxes)
         if (box->isChecked())
             FState.FStValorIndicador += QLatin1Char(letter);
+}
+
+bool TQQBE::ConsultasValidas() {
+    // The values are read now, as the button will read them, so that a value that does not
+    // read keeps the dialog open on its row (as the criteria rows do).
+    const auto& rows = QbeExtraFilters();
+    const TFormatSettings fs = QbeDateSettings(FStFormatoFecha);
+    for (int i = 0; i < kQbeExtraFilters; ++i) {
+        const bool contract = i < kQbeContractFilters;
+        const TQbeExtraFilter& row = rows[std::size_t(i)];
+        const QString value = FState.Valores[i].trimmed();
+        if (!(contract ? FState.FBoFiltroAdicionalContr : FState.FBoFiltroAdicionalEmple) || row.upperLike ||
+            value.isEmpty())
+            continue;
+        TParams params;
+        TQbeParamSink sink(params, QStringLiteral("QBEF"));
+        try {
+            (void)QbeValueCondition(QString::fromLatin1(row.table) + QLatin1Char('.') +
+                                        QString::fromLatin1(row.column),
+                                    row.kind, value, sink, fs, QString::fromUtf8(row.caption));
+        } catch (const EConvertError& e) {
+            PageControl1->setCurrentWidget(TSConsulta);
+            PCFiltros->setCurrentWidget(contract ? TSContratos : TbsEmpleado);
+            TQbeStringGrid* grid = contract ? SGAdicContr : SGAdicEmple;
+            grid->setCurrentCell(contract ? i : i - kQbeContractFilters, 1);
+            ShowError(e.Message());
+            return false;
+        }
+    }
+    return true;
 }

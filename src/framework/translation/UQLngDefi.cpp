@@ -22,6 +22,8 @@
 #include <QJsonParseError>
 #include <QLabel>
 #include <QListWidget>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -94,9 +96,21 @@ QString Clave(const QString& text) {
     return AnsiUpperCase(Trim(text));
 }
 
+// The tab widget and index of a tab page (the page's caption is its tab's text).
+QTabWidget* PestanaDe(QObject* c, int& index) {
+    auto* w = qobject_cast<QWidget*>(c);
+    auto* pila = w ? qobject_cast<QStackedWidget*>(w->parentWidget()) : nullptr;
+    auto* tabs = pila ? qobject_cast<QTabWidget*>(pila->parentWidget()) : nullptr;
+    index = tabs ? tabs->indexOf(w) : -1;
+    return index >= 0 ? tabs : nullptr;
+}
+
 // The caption of the components that show one. A data label shows its field's value, not a
 // caption, so it has none.
 bool LeerCaption(QObject* c, QString& out) {
+    int tab = -1;
+    if (QTabWidget* tabs = PestanaDe(c, tab))
+        return out = tabs->tabText(tab), true;
     if (qobject_cast<TDBText*>(c))
         return false;
     if (auto* l = qobject_cast<QLabel*>(c))
@@ -115,7 +129,10 @@ bool LeerCaption(QObject* c, QString& out) {
 }
 
 void EscribirCaption(QObject* c, const QString& text) {
-    if (auto* l = qobject_cast<QLabel*>(c)) {
+    int tab = -1;
+    if (QTabWidget* tabs = PestanaDe(c, tab))
+        tabs->setTabText(tab, text);
+    else if (auto* l = qobject_cast<QLabel*>(c)) {
         // A plain caption stays plain even when its translation looks like markup.
         if (l->textFormat() == Qt::AutoText && !Qt::mightBeRichText(l->text()))
             l->setTextFormat(Qt::PlainText);
@@ -263,6 +280,26 @@ bool LeerDataField(QObject* c, QString& out) {
     return false;
 }
 
+// What a pass visits: the target's components (its named objects) and, in their places, the
+// unnamed labels, buttons, group boxes and tab pages that forms create without a name, nearest
+// level first, each level in creation order.
+QList<QPointer<QObject>> Traducibles(const QObject* target) {
+    QList<QPointer<QObject>> out;
+    QList<QObject*> nivel = target->children();
+    while (!nivel.isEmpty()) {
+        QList<QObject*> siguiente;
+        for (QObject* o : nivel) {
+            int tab = -1;
+            if (!o->objectName().isEmpty() || qobject_cast<QLabel*>(o) || qobject_cast<QAbstractButton*>(o) ||
+                qobject_cast<QGroupBox*>(o) || PestanaDe(o, tab))
+                out.append(o);
+            siguiente.append(o->children());
+        }
+        nivel = std::move(siguiente);
+    }
+    return out;
+}
+
 QHash<QString, TQLanguage> ConstruirDiccionario(const QJsonObject& root, const QString& member) {
     QHash<QString, TQLanguage> dict;
     if (!root.contains(member))
@@ -316,7 +353,7 @@ void TQLngDefi::Translate(QObject* target) {
         return;
     if (!FBoDiccionarios)
         ConstruirDiccionarios();
-    const QList<QObject*> components = Components(target);
+    const QList<QPointer<QObject>> components = Traducibles(target);
     if (!FDcTextoPlano.isEmpty())
         Pasada(components, TPass::Texto);
     if (!FDcCampos.isEmpty())
@@ -325,7 +362,7 @@ void TQLngDefi::Translate(QObject* target) {
         Pasada(components, TPass::Etiqueta);
 }
 
-void TQLngDefi::Pasada(const QList<QObject*>& components, TPass pass) {
+void TQLngDefi::Pasada(const QList<QPointer<QObject>>& components, TPass pass) {
     const QHash<QString, TQLanguage>& dict = pass == TPass::Texto   ? FDcTextoPlano
                                              : pass == TPass::Campo ? FDcCampos
                                                                     : FDcEtiquetas;
@@ -339,6 +376,9 @@ void TQLngDefi::Pasada(const QList<QObject*>& components, TPass pass) {
 
     QString clave;
     for (QObject* c : components) {
+        // Translating a control may rebuild the pieces it is made of (a radio group's buttons).
+        if (!c)
+            continue;
         QStringList clavesItems;
         bool conOverride = false;
         if (pass == TPass::Etiqueta) {
@@ -433,7 +473,7 @@ void TQLngDefi::Pasada(const QList<QObject*>& components, TPass pass) {
                 continue;
             // Labels of the target whose focus control shows this field.
             for (QObject* o : components) {
-                auto* label = qobject_cast<QLabel*>(o);
+                auto* label = o ? qobject_cast<QLabel*>(o) : nullptr;
                 if (!label || qobject_cast<TDBText*>(o))
                     continue;
                 QString df;

@@ -146,7 +146,7 @@ public:
 private:
     enum class TPass { Texto, Campo, Etiqueta };
     void ConstruirDiccionarios();
-    void Pasada(const QList<QObject*>& components, TPass pass);
+    void Pasada(const QList<QPointer<QObject>>& components, TPass pass);
 
     QString FJsonText;
     TQLngGdControlList FControles;

@@ -55,6 +55,20 @@ void AplicarImagen(QTreeWidgetItem* item, const QList<QIcon>& imagenes) {
         item->setIcon(0, imagenes[idx]);
 }
 
+// The item of a model index of a tree view, found by its rows from the top.
+QTreeWidgetItem* ItemDe(QTreeWidget* vista, const QModelIndex& indice) {
+    QList<int> filas;
+    for (QModelIndex i = indice; i.isValid(); i = i.parent())
+        filas.prepend(i.row());
+    QTreeWidgetItem* item = nullptr;
+    for (int fila : filas) {
+        item = item ? item->child(fila) : vista->topLevelItem(fila);
+        if (!item)
+            return nullptr;
+    }
+    return item;
+}
+
 } // namespace
 
 TDtmGnArbol::TDtmGnArbol(QObject* owner, const QString& name) : QObject(owner) {
@@ -81,8 +95,8 @@ TDtmGnArbol::TDtmGnArbol(QObject* owner, const QString& name) : QObject(owner) {
 }
 
 TDtmGnArbol::~TDtmGnArbol() {
-    if (gVsArbol)
-        QObject::disconnect(FConexionDobleClick);
+    for (const QMetaObject::Connection& c : std::as_const(FConexionesVista))
+        QObject::disconnect(c);
     if (DtmGnArbol == this)
         DtmGnArbol = nullptr;
 }
@@ -176,20 +190,61 @@ void TDtmGnArbol::PrepararConsultaNodos(bool completa) {
         QryGnAnive->ParamByName(QStringLiteral("PSM_COD_EMPR"))->SetAsInteger(gSmCodEmpr);
 }
 
+void TDtmGnArbol::LimpiarTablasNodos() {
+    for (auto& d : gDcNodosNivel)
+        d.clear();
+}
+
+void TDtmGnArbol::QuitarDeTablas(QTreeWidgetItem* item) {
+    if (!item)
+        return;
+    for (int i = 0; i < item->childCount(); ++i)
+        QuitarDeTablas(item->child(i));
+    const RNodoArbol d = DatosNodo(item);
+    if (d.NUM_NIVE >= 1 && d.NUM_NIVE <= 7) {
+        auto& tabla = gDcNodosNivel[std::size_t(d.NUM_NIVE)];
+        if (auto it = tabla.find(d.RMT_ANIV); it != tabla.end() && it.value() == item)
+            tabla.erase(it);
+    }
+}
+
 void TDtmGnArbol::EnlazarVista(QTreeWidget* pArbol) {
     if (gVsArbol != pArbol) {
-        QObject::disconnect(FConexionDobleClick);
+        // The tables point at the items of the view they were built on: they go with it, and
+        // so do the handlers installed on it.
+        for (const QMetaObject::Connection& c : std::as_const(FConexionesVista))
+            QObject::disconnect(c);
+        FConexionesVista.clear();
+        LimpiarTablasNodos();
         gVsArbol = pArbol;
-        if (pArbol)
-            FConexionDobleClick =
-                Connect(pArbol, &QTreeWidget::itemDoubleClicked, this, [this] { VistaDobleClick(); });
-        if (pArbol)
+        if (pArbol) {
+            FConexionesVista << Connect(pArbol, &QTreeWidget::itemDoubleClicked, this,
+                                        [this] { VistaDobleClick(); });
             // The selected node shows its selected image, the others their own.
-            Connect(pArbol, &QTreeWidget::itemSelectionChanged, pArbol, [this, pArbol] {
-                if (gVsArbol == pArbol)
-                    for (QTreeWidgetItemIterator it(pArbol); *it; ++it)
+            FConexionesVista << Connect(pArbol, &QTreeWidget::itemSelectionChanged, this, [this] {
+                if (gVsArbol)
+                    for (QTreeWidgetItemIterator it(gVsArbol.data()); *it; ++it)
                         AplicarImagen(*it, gImagenArbol);
             });
+            // The form may clear the view or delete items itself (a company change clears the
+            // trees): the tables drop those items before they are freed.
+            QAbstractItemModel* modelo = pArbol->model();
+            FConexionesVista << QObject::connect(modelo, &QAbstractItemModel::modelAboutToBeReset, this,
+                                                 [this] { LimpiarTablasNodos(); });
+            FConexionesVista << QObject::connect(
+                modelo, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex& padre, int primero, int ultimo) {
+                    if (!gVsArbol)
+                        return;
+                    QTreeWidgetItem* p = padre.isValid() ? ItemDe(gVsArbol.data(), padre) : nullptr;
+                    for (int r = primero; r <= ultimo; ++r)
+                        QuitarDeTablas(p ? p->child(r) : gVsArbol->topLevelItem(r));
+                });
+            FConexionesVista << QObject::connect(pArbol, &QObject::destroyed, this, [this] {
+                LimpiarTablasNodos();
+                FConexionesVista.clear();
+            });
+        }
     }
     if (!pArbol)
         return;
@@ -266,8 +321,7 @@ void TDtmGnArbol::CargarArbol(int pSmTipCarga, IAppServer* pServidor, const QStr
     // Only the tree already loaded in full is kept; any other request loads the roots anew.
     const bool completa = false;
     LiberarNiveles();
-    for (auto& d : gDcNodosNivel)
-        d.clear();
+    LimpiarTablasNodos();
     gSmCodEmpr = pSmCodEmpr;
     gSmCodArbo = pSmCodArbo;
     gStIdeArbo = pStIdeArbo.trimmed();
@@ -445,8 +499,7 @@ void TDtmGnArbol::LimpiarArbol(QTreeWidget* pArbol) {
     EnlazarVista(pArbol);
     if (pArbol)
         pArbol->clear();
-    for (auto& d : gDcNodosNivel)
-        d.clear();
+    LimpiarTablasNodos();
     gBoArbolCargado = false;
     gSmCodArbo = 0;
 }

@@ -118,13 +118,17 @@ private:
     QTreeWidgetItem* AgregarNodo(QTreeWidgetItem* padre, TDataSet* ds, IAppServer* pServidor);
     QTreeWidgetItem* BuscarNodo(qint32 rmtAniv, int nivel) const;
     void EnlazarVista(QTreeWidget* pArbol);
+    void LimpiarTablasNodos();
+    // Drops an item and its descendants from the per-level tables.
+    void QuitarDeTablas(QTreeWidgetItem* item);
     void VistaDobleClick();
 
     IAppServer* FServidor = nullptr;
     bool FArbolAbierto = false;
     qint16 FEmprAbierta = 0;
     QString FIdeAbierto;
-    QMetaObject::Connection FConexionDobleClick;
+    // Handlers installed on the linked view and its model, removed when the view changes.
+    QList<QMetaObject::Connection> FConexionesVista;
 };
 
 extern TDtmGnArbol* DtmGnArbol;

@@ -36,6 +36,9 @@ TQNivel::TQNivel(QWidget* parent, const QString& name) : TSpeedButton(parent, na
 
 void TQNivel::EjecutarFrmNiveles(qint16 pInEmpr, qint32 pInCodArbo, const QString& pStIdeArbo) {
     auto frm = std::make_unique<TFrmGnArbol>(parentWidget(), pInCodArbo, pStIdeArbo, pInEmpr, Servidor());
+    // The trees are read before the form shows: a server error reaches the caller instead of
+    // leaving an empty selector on the screen.
+    frm->FormShow();
     BtnOK = frm->ShowModal() == mrOk;
     if (BtnOK)
         Niveles = frm->gArInNiveles;
@@ -49,6 +52,7 @@ void TQNivel::EjecutarFrmNiveles(qint16 pCodEmpr, qint32 pInCodArbo, bool pBoAct
         frm = std::make_unique<TFrmGnArbol>(parentWidget(), pStIdeArbo, pCodEmpr, server);
     else
         frm = std::make_unique<TFrmGnArbol>(parentWidget(), pInCodArbo, pStIdeArbo, pCodEmpr, server);
+    frm->FormShow();
     BtnOK = frm->ShowModal() == mrOk;
     if (BtnOK) {
         Niveles = frm->gArInNiveles;

@@ -142,7 +142,12 @@ void TFrmGnArbol::Construir(IAppServer* pServidor, bool unArbol) {
         vstGnArbol->setCurrentItem(nullptr);
     });
     Connect(vstGnArbol, &QTreeWidget::itemDoubleClicked, this, [this] { vstGnArbolDblClick(); });
-    OnShow = [this](QObject*) { FormShow(); };
+    // The owner reads the trees before showing the form (so that a server error reaches it and
+    // the selector does not open); a form shown directly reads them as it shows.
+    OnShow = [this](QObject*) {
+        if (!FPreparado)
+            FormShow();
+    };
 }
 
 qint32 TFrmGnArbol::RmtAniv(const QTreeWidgetItem* n) {
@@ -183,6 +188,7 @@ void TFrmGnArbol::FormShow() {
         DBCmbNomArboClick();
     }
     gBoArbolCargado = false;
+    FPreparado = true;
 }
 
 bool TFrmGnArbol::ArbolElegido() const {
@@ -357,8 +363,11 @@ bool TFrmGnArbol::eventFilter(QObject* watched, QEvent* event) {
             Guarded([this] { BtnBuscarClick(); });
             return true;
         }
+        // Only typed characters are filtered: editing keys (Delete, the arrows) and shortcuts
+        // (Ctrl+C, Ctrl+V, Ctrl+A...) keep working.
         const QString t = k->text();
-        if (!t.isEmpty() && !EdtFiltroKeyPress(t.at(0)))
+        const bool atajo = k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!t.isEmpty() && !atajo && t.at(0).isPrint() && !EdtFiltroKeyPress(t.at(0)))
             return true;
     }
     return TForm::eventFilter(watched, event);

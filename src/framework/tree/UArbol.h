@@ -82,4 +82,5 @@ private:
     void LlenarCombo();
 
     bool FUnArbol = false;
+    bool FPreparado = false; // the trees were read (FormShow ran)
 };

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -60,8 +62,10 @@ TEST(GnLibreNumeros, Rounding) {
     struct Venez {
         long double n, expected;
     };
-    const Venez venez[] = {{10.125L, 10.13L}, {10.124L, 10.12L},  {10.115L, 10.12L}, {10.1L, 10.1L}, {7, 7},
-                           {0.005L, 0.01L},   {-10.125L, -10.13L}};
+    // The next digit after the cents decides (10.1249: the 4 then 9 make 5, so 10.13).
+    const Venez venez[] = {
+        {10.125L, 10.13L}, {10.124L, 10.12L},   {10.115L, 10.12L},  {10.1L, 10.1L},    {7, 7},
+        {0.005L, 0.01L},   {-10.125L, -10.13L}, {10.1249L, 10.13L}, {10.1244L, 10.12L}};
     for (const Venez& c : venez)
         EXPECT_NEAR(double(L::RedondearVenez(c.n)), double(c.expected), 1e-9) << double(c.n);
 }
@@ -88,16 +92,28 @@ TEST(GnLibreNumeros, NumberTexts) {
         const char* expected;
     };
     const Numero numeros[] = {
-        {12.5L, ".", 2, "12.50"}, {12.05L, ",", 2, "12,05"},
-        {7, ".", 2, "7.0"},       {2.5L, ".", 1, "2.5"},
-        {2.96L, ".", 1, "3.0"},   {2.5L, ".", 0, "3.0"},
-        {1.5L, "", 2, "150"},     {-3.25L, ".", 2, "-3.25"},
-        {0.004L, ".", 2, "0.0"},  {1234.5678L, ".", 3, "1234.568"},
+        {12.5L, ".", 2, "12.50"},
+        {12.05L, ",", 2, "12,05"},
+        {7, ".", 2, "7.0"},
+        {2.5L, ".", 1, "2.5"},
+        {2.96L, ".", 1, "3.0"},
+        {2.5L, ".", 0, "3.0"},
+        {1.5L, "", 2, "150"},
+        {-3.25L, ".", 2, "-3.25"},
+        {0.004L, ".", 2, "0.0"},
+        {1234.5678L, ".", 3, "1234.568"},
+        // Past 64 bits once scaled: the digits of the number itself, never a wrapped value.
+        {1e19L, ".", 2, "10000000000000000000.0"},
+        {-1e19L, ",", 2, "-10000000000000000000,0"},
+        {123456789012345678.25L, ".", 2, "123456789012345678.25"},
+        {1e19L, ".", 18, "10000000000000000000.0"},
     };
     for (const Numero& c : numeros)
         EXPECT_EQ(L::FormatearNumero(c.n, QString::fromLatin1(c.sep), qint16(c.d)),
                   QString::fromLatin1(c.expected))
             << double(c.n) << " with " << c.d;
+    EXPECT_THROW(L::FormatearNumero(std::numeric_limits<long double>::infinity(), QStringLiteral("."), 2),
+                 EConvertError);
 
     struct EsNum {
         Variant v;

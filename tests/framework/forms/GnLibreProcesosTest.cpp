@@ -7,11 +7,15 @@
 #include "platform/core/SysUtils.h"
 #include "platform/data/Params.h"
 #include "server/db/DbUtil.h"
+#include "support/ScriptedDialogs.h"
 #include "support/ServerFixture.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -22,9 +26,6 @@
 namespace {
 
 using L = TDtmGnLibre;
-
-const QString kSinPrograma = QStringLiteral("Error al iniciar Log de Errores: El código de programa no ha "
-                                            "sido encontrado en el maestro de programas.");
 
 QStringList ErrorList(TDtmGnLibre& dtm) {
     QStringList out;
@@ -250,13 +251,10 @@ TEST_P(GnLibreProcesosServer, DirectLogKeepsOneGrowingRowPerThread) {
     EXPECT_EQ(rows[2][0].AsInteger(), 78);
     EXPECT_EQ(rows[2][2].AsString(), "<b>2:</b>  Otro proceso");
 
-    // A program that the master does not hold is refused.
-    try {
-        Inic(79, 1, QStringLiteral("QNoExiste"));
-        ADD_FAILURE() << "unknown program accepted";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), kSinPrograma);
-    }
+    // A program that the master does not hold carries on with an empty program code.
+    ASSERT_NO_THROW(Inic(79, 1, QStringLiteral("QNoExiste")));
+    EXPECT_EQ(dtm.gStCodProg, QString());
+    EXPECT_EQ(dtm.gInRmtLogP, 79);
     // A failure of the log's statements comes back behind "Error GrabarLog: ".
     Inic(80, 1);
     logDb.SetAppServer(nullptr);
@@ -371,7 +369,8 @@ TEST_P(GnLibreProcesosServer, RecordCountersStayAboveTheTablesHighestNumber) {
     Exec(QStringLiteral("INSERT INTO GN_DLOGF (COD_EMPR, RMT_FLAG, TXT_FLAG) VALUES (1, 10, 'x')"));
     EXPECT_EQ(dtm.GenerarRMT(flags), 11);
     // The counter ahead of the table: the counter plus one.
-    Exec(QStringLiteral("UPDATE GN_CORMT SET RMT_MAXI = 20 WHERE COD_EMPR = 1 AND NOM_TABL = 'GN_DLOGF'"));
+    Db::Exec(*db, QStringLiteral(
+                      "UPDATE GN_CORMT SET RMT_MAXI = 20 WHERE COD_EMPR = 1 AND NOM_TABL = 'GN_DLOGF'"));
     EXPECT_EQ(dtm.GenerarRMT(flags), 21);
     const Db::TRows counters =
         Db::Query(*db, QStringLiteral("SELECT COD_EMPR, NOM_TABL, RMT_MAXI FROM GN_CORMT ORDER BY COD_EMPR"));
@@ -380,7 +379,7 @@ TEST_P(GnLibreProcesosServer, RecordCountersStayAboveTheTablesHighestNumber) {
     EXPECT_EQ(counters[0][2].AsInteger(), 21);
     EXPECT_EQ(counters[1][2].AsInteger(), 1);
     // A counter row without a number starts from the table.
-    Exec(QStringLiteral("UPDATE GN_CORMT SET RMT_MAXI = NULL WHERE COD_EMPR = 1"));
+    Db::Exec(*db, QStringLiteral("UPDATE GN_CORMT SET RMT_MAXI = NULL WHERE COD_EMPR = 1"));
     EXPECT_EQ(dtm.GenerarRMT(flags), 11);
 
     struct Bad {
@@ -496,14 +495,22 @@ TEST_P(GnLibreProcesosServer, ErrorReportReadsTheStoredDetail) {
     empresa.Params()[0]->SetAsSmallInt(1);
     empresa.Open();
 
-    try {
-        dtm.GenerarRptError(70, &empresa, false);
-        ADD_FAILURE() << "shown without a report engine";
-    } catch (const Exception& e) {
-        EXPECT_EQ(
-            e.Message(),
-            QStringLiteral("No hay un visor de reportes disponible para mostrar el reporte de errores."));
-    }
+    // Without the report engine the same content shows in a text window.
+    InstalledScriptedDialogs dialogs;
+    QString ventana, titulo;
+    dialogs.QueueModal(mrOk, [&](QDialog* d) {
+        titulo = d->windowTitle();
+        if (auto* t = d->findChild<QTextBrowser*>(QStringLiteral("TxtRptErrores")))
+            ventana = t->toPlainText();
+    });
+    dtm.GenerarRptError(70, &empresa, false);
+    EXPECT_EQ(titulo, QStringLiteral("Reporte Errores"));
+    for (const char* parte :
+         {"NIT: ", "Página: 1", "4: Falla del cliente", "3: Falla guardada", "Usuario: DEMO"})
+        EXPECT_TRUE(ventana.contains(QString::fromUtf8(parte))) << parte << " in " << ventana.toStdString();
+    EXPECT_LT(ventana.indexOf(QStringLiteral("Falla del cliente")),
+              ventana.indexOf(QStringLiteral("Falla guardada")));
+    EXPECT_FALSE(ventana.contains(QStringLiteral("<b>"))) << "the code shows in bold, not as a tag";
 
     QStringList shown;
     L::RptErroresPreview() = [&](TDtmGnLibre& sender) {

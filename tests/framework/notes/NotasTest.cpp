@@ -1,3 +1,4 @@
+#include "framework/controls/Qdbcmcod.h"
 #include "framework/data/USClientDataSet.h"
 #include "framework/notes/INotaCorreo.h"
 #include "framework/notes/QNotas.h"
@@ -6,13 +7,16 @@
 #include "platform/core/Library.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/DBGrid.h"
 #include "remote/TDCOMConnection.h"
 #include "suite/ZelNota/ZelNota.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ServerFixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QWidget>
 
@@ -367,6 +371,86 @@ TEST_P(NotasTest, FieldButtonFollowsTheRecordAndOpensItsKeysNotes) {
     btn.SetDataSet(nullptr);
     e.ds->First();
     EXPECT_EQ(e.log.size(), 5) << "the dataset got its own handler back";
+}
+
+// The grids show the form's columns only (never the keys, the author or the audit columns), the
+// priority box its images, and the file path column an ellipsis that runs the chooser.
+TEST_P(NotasTest, GridsShowTheirColumnsThePriorityImagesAndTheFileChooser) {
+    AddNota(1, QStringLiteral("DEMO"), QStringLiteral("U"));
+    auto campos = [](TDBGrid* g) {
+        QStringList out;
+        for (int i = 0; i < g->GridModel()->columnCount(); ++i)
+            out << (g->GridModel()->Field(i) ? g->GridModel()->Field(i)->FieldName() : QStringLiteral("?"));
+        return out;
+    };
+    QStringList notas, archivos, titulos;
+    QString ruta, editada;
+    bool iconos = true;
+    Mostrar([&](TFrmNotas* f) {
+        notas = campos(f->DBGrdNotas);
+        archivos = campos(f->DBGrdArchivos);
+        for (int i : {0, 4})
+            titulos << f->DBGrdNotas->GridModel()->headerData(i, Qt::Horizontal).toString();
+        titulos << f->DBGrdArchivos->GridModel()->headerData(1, Qt::Horizontal).toString();
+        for (int i = 0; i < 3; ++i)
+            iconos = iconos && !f->DBCCBPrio->itemIcon(i).isNull();
+
+        f->PgCtrlNotas->setCurrentIndex(2);
+        f->QryGnNfile->Append();
+        const QModelIndex celda = f->DBGrdArchivos->GridModel()->index(0, 1);
+        f->DBGrdArchivos->setCurrentIndex(celda);
+        static_cast<QAbstractItemView*>(f->DBGrdArchivos)->edit(celda);
+        auto* editor = f->DBGrdArchivos->findChild<QLineEdit*>(QStringLiteral("EdtRutaArchivo"));
+        ASSERT_TRUE(editor) << "no ellipsis editor on the path column";
+        auto* elipsis = editor->findChild<QAction*>(QStringLiteral("ActElegirArchivo"));
+        ASSERT_TRUE(elipsis);
+        dialogs.QueueFile(QStringLiteral("/tmp/anexo ñ.txt"));
+        elipsis->trigger();
+        ruta = f->QryGnNfile->FieldByName(QStringLiteral("RUT_FILE"))->AsString().trimmed();
+        editada = editor->text();
+        f->QryGnNfile->Cancel();
+    });
+    EXPECT_EQ(notas, (QStringList{"TEM_NOTA", "ALE_NOTA", "FEC_ALER", "CUM_ALER", "PRI_ALER", "COR_ALER",
+                                  "FEC_NOTA", "DES_NOT1", "DES_NOT2", "DES_NOT3", "DES_NOT4", "DES_NOT5"}));
+    EXPECT_EQ(archivos, (QStringList{"DES_FILE", "RUT_FILE"}));
+    EXPECT_EQ(titulos, (QStringList{"Tema Nota", "Prioridad Alerta", "Archivos"}));
+    EXPECT_TRUE(iconos);
+    EXPECT_EQ(ruta, QStringLiteral("/tmp/anexo ñ.txt"));
+    EXPECT_EQ(editada, ruta);
+    ASSERT_EQ(dialogs.Count(ScriptedDialogs::Kind::OpenFile), 1);
+    for (const auto& shown : dialogs.History()) {
+        if (shown.kind == ScriptedDialogs::Kind::OpenFile) {
+            EXPECT_EQ(shown.caption, QStringLiteral("Archivo a Adicionar"));
+        }
+    }
+}
+
+// A field's button lists the notes of the record's key only: the user's own and the generic
+// ones of that key, not those of other keys or of the whole form.
+TEST_P(NotasTest, FieldButtonListsOnlyTheNotesOfItsKey) {
+    AddNota(1, QStringLiteral("DEMO"), QStringLiteral("U"), QStringLiteral("COD_EMPL"), "42");
+    AddNota(2, QStringLiteral("OTRO"), QStringLiteral("G"), QStringLiteral("COD_EMPL"), "42");
+    AddNota(3, QStringLiteral("DEMO"), QStringLiteral("U"), QStringLiteral("COD_EMPL"), "8");
+    AddNota(4, QStringLiteral("DEMO"), QStringLiteral("U"));
+    AddNota(5, QStringLiteral("OTRO"), QStringLiteral("U"), QStringLiteral("COD_EMPL"), "42");
+    Empleados e; // first record: key 42
+    TQNotas btn(owner.get(), QStringLiteral("QNotas1"));
+    btn.Usuario = QStringLiteral("DEMO");
+    btn.Forma = kForma;
+    btn.TituloForma = QStringLiteral("Prueba");
+    btn.Campo = QStringLiteral("COD_EMPL");
+    btn.SetServidor(conn.get());
+    btn.SetDataSet(e.ds);
+    QList<int> vistos;
+    dialogs.QueueModal(mrOk, [&](QDialog* d) {
+        auto* f = qobject_cast<TFrmNotas*>(d);
+        for (f->QryGnNotas->First(); !f->QryGnNotas->Eof(); f->QryGnNotas->Next())
+            vistos << f->QryGnNotas->FieldByName(QStringLiteral("RMT_NOTA"))->AsInteger();
+    });
+    btn.Click();
+    std::sort(vistos.begin(), vistos.end());
+    EXPECT_EQ(vistos, (QList<int>{1, 2}));
+    btn.SetDataSet(nullptr);
 }
 
 TEST(NotasClave, KeyTextByFieldType) {

@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/SysUtils.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/Form.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -347,6 +348,55 @@ TEST_F(QSDBQbeTest, ClickOffersTheFieldsAndAppliesTheBoundCriteria) {
     EXPECT_EQ(seen.Campos.value(0).lStValoCampo, S("5"));
     EXPECT_TRUE(seen.ClausulaWhere);
     EXPECT_EQ(Rows(), (QStringList{"1/7"}));
+}
+
+// A star item stands for every column of its table: the items after it name the last fields,
+// not the ones that follow the star's position.
+TEST_F(QSDBQbeTest, StarItemsOfAJoinMapEachFieldToItsColumn) {
+    Init("SELECT E.*, C.COD_CARG, C.COD_CCOS FROM NM_ENCAR E, NM_CONTR C WHERE C.COD_EMPR = E.COD_EMPR "
+         "AND C.COD_EMPL = E.COD_EMPL AND C.NRO_CONT = E.NRO_CONT");
+    qbe->GenerarListaCampos();
+    QStringList offered;
+    for (const TArCampos& c : qbe->ListaCampos())
+        offered << c.lStNombCampo;
+    EXPECT_EQ(offered, (QStringList{"E.RMT_ENCA", "E.COD_EMPL", "E.NRO_CONT", "E.TIP_ENCA", "E.FEC_INIC",
+                                    "E.OBS_ERVA", "E.CAS_CONT", "C.COD_CARG", "C.COD_CCOS"}));
+
+    // Items before the star keep their places; a criterion on the last item filters by it.
+    Init("SELECT C.COD_CARG, E.*, C.COD_CCOS FROM NM_ENCAR E, NM_CONTR C WHERE C.COD_EMPR = E.COD_EMPR "
+         "AND C.COD_EMPL = E.COD_EMPL AND C.NRO_CONT = E.NRO_CONT");
+    qbe->FCodEmpr = QStringLiteral("1");
+    qbe->SetDialogFactory([&](QWidget*) {
+        return std::make_unique<ScriptedQbeDialog>([&](TQbeDialogState& st, TQbeCriteria& c) {
+            EXPECT_EQ(st.Campos.first().lStNombCampo, S("C.COD_CARG"));
+            EXPECT_EQ(st.Campos.value(1).lStNombCampo, S("E.RMT_ENCA"));
+            EXPECT_EQ(st.Campos.last().lStNombCampo, S("C.COD_CCOS"));
+            c.Condition = st.Campos.last().lStNombCampo + QStringLiteral(" = 9");
+            return true;
+        });
+    });
+    qbe->Click();
+    EXPECT_EQ(Rows(), (QStringList{"1/7"}));
+}
+
+// The dialog belongs to the button's form even when the form sits inside another window (the
+// host's): its saved queries are the form's.
+TEST_F(QSDBQbeTest, TheDialogIsOwnedByTheButtonsForm) {
+    QWidget host;
+    auto* frm = new TForm(&host, QStringLiteral("FrmEmbebida"));
+    frm->setWindowFlags(Qt::Widget);
+    auto* panel = new QWidget(frm);
+    auto* b = new TQSDBQbe(panel, QStringLiteral("DBQbe2"));
+    b->SetDataset(qry);
+    Init("SELECT * FROM NM_ENCAR");
+    QWidget* owner = nullptr;
+    b->SetDialogFactory([&](QWidget* o) {
+        owner = o;
+        return std::make_unique<ScriptedQbeDialog>([](TQbeDialogState&, TQbeCriteria&) { return false; });
+    });
+    b->Click();
+    EXPECT_EQ(owner, frm);
+    EXPECT_NE(owner, b->window());
 }
 
 TEST_F(QSDBQbeTest, AuditorAndRefrescarOfferTheirColumns) {

@@ -173,6 +173,44 @@ TEST_F(QbeDialogTest, ARowThatDoesNotReadKeepsTheDialogOpenOnThatRow) {
               S("(UPPER(NM_ENCAR.NOM_EMPL) LIKE UPPER(:QBE_1)) AND (NM_ENCAR.COD_EMPL = :QBE_2)"));
 }
 
+// A bad value in the "Consultas" filters is refused while the dialog is open, on its row, as the
+// criteria rows are; before, it failed only after the dialog had closed.
+TEST_F(QbeDialogTest, ABadFilterValueKeepsTheDialogOpenOnItsRow) {
+    TQbeDialogState st = State();
+    TQbeCriteria c;
+    bool stayedOpen = false;
+    QWidget* page = nullptr;
+    QWidget* filtros = nullptr;
+    int rowShown = -1;
+    ASSERT_TRUE(Run(st, c, mrCancel, [&](QDialog* d) {
+        TQQBE* q = Qbe(d);
+        q->StringGrid1->SetCell(1, 1, QStringLiteral("5"));
+        q->CBAdicContr->setChecked(true);
+        q->CBAdicContrClick();
+        q->SGAdicContr->SetCell(1, 1, QStringLiteral("abc")); // "Centro de Costo" is a number
+        q->SGAdicContr->SetCell(0, 1, QStringLiteral("ger%"));
+        q->PageControl1->setCurrentWidget(q->TSGeneral);
+        q->SpdBttnAceptar->Click();
+        stayedOpen = q->isVisible();
+        page = q->PageControl1->currentWidget();
+        filtros = q->PCFiltros->currentWidget();
+        rowShown = q->SGAdicContr->currentRow();
+        if (page == q->TSConsulta && filtros == q->TSContratos)
+            page = filtros = nullptr; // as expected; the pointers are not kept past the dialog
+        q->SGAdicContr->SetCell(1, 1, QStringLiteral("> 5"));
+        q->SpdBttnAceptar->Click(); // mended: it closes
+    }));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(page, nullptr) << "not on the filters page";
+    EXPECT_EQ(filtros, nullptr) << "not on the contract filters";
+    EXPECT_EQ(rowShown, 1);
+    ASSERT_EQ(dialogs.Count(ScriptedDialogs::Kind::MessageBox), 1);
+    EXPECT_TRUE(dialogs.Texts(ScriptedDialogs::Kind::MessageBox).first().contains(S("Centro de Costo")))
+        << dialogs.Texts(ScriptedDialogs::Kind::MessageBox).first().toStdString();
+    EXPECT_TRUE(st.FBoFiltroAdicionalContr);
+    EXPECT_EQ(st.Valores[1], S("> 5"));
+}
+
 TEST_F(QbeDialogTest, OperatorDateAndSearchHelpersWriteIntoTheSelectedRow) {
     TQbeDialogState st = State();
     TQbeCriteria c;

@@ -65,6 +65,42 @@ TEST(SqlClausesTest, InsertConditionPlacesTheConditionInTheMainWhere) {
                  Exception);
 }
 
+// A line comment before the next clause keeps the condition out of it: before, the condition
+// landed behind "-- x" and every company's rows came back.
+TEST(SqlClausesTest, CommentsNeverSwallowTheConditionAndUnsafeTextsAreRefused) {
+    EXPECT_EQ(SqlClauses::InsertCondition(S("SELECT * FROM T -- x\nORDER BY A"), S("COD_EMPR = 1")),
+              S("SELECT * FROM T WHERE COD_EMPR = 1 -- x\nORDER BY A"));
+    EXPECT_EQ(SqlClauses::InsertCondition(S("SELECT * FROM T WHERE A = 1 -- x\r\nORDER BY A"), S("B = 2")),
+              S("SELECT * FROM T WHERE A = 1 AND B = 2 -- x\r\nORDER BY A"));
+    EXPECT_EQ(SqlClauses::InsertCondition(S("SELECT * FROM T /* lista */ GROUP BY A"), S("B = 2")),
+              S("SELECT * FROM T WHERE B = 2 /* lista */ GROUP BY A"));
+    EXPECT_EQ(SqlClauses::SetOrderBy(S("SELECT * FROM T -- x\nORDER BY A"), S("B")),
+              S("SELECT * FROM T ORDER BY B"));
+    // Quoted texts with comment marks, doubled quotes and accents are texts, not comments.
+    EXPECT_EQ(
+        SqlClauses::InsertCondition(S("SELECT * FROM T WHERE N = 'a -- b''c' ORDER BY A"), S("B = 'ñ'")),
+        S("SELECT * FROM T WHERE N = 'a -- b''c' AND B = 'ñ' ORDER BY A"));
+
+    struct Refused {
+        const char* name;
+        const char* sql;
+        const char* condition;
+    };
+    const Refused kRefused[] = {
+        {"open text in the query", "SELECT * FROM T WHERE N = 'abc", "B = 1"},
+        {"open block comment", "SELECT * FROM T /* ORDER BY A", "B = 1"},
+        {"unbalanced parenthesis", "SELECT * FROM T WHERE (A = 1", "B = 1"},
+        {"escape string", "SELECT * FROM T WHERE N = E'a\\' ORDER BY A", "B = 1"},
+        {"dollar quote", "SELECT * FROM T WHERE N = $$a$$", "B = 1"},
+        {"line comment in the condition", "SELECT * FROM T ORDER BY A", "B = 1 --"},
+        {"closing parenthesis in the condition", "SELECT * FROM T WHERE A = 1", "1 = 1) OR (1 = 1"},
+        {"open text in the condition", "SELECT * FROM T", "N = 'x"},
+    };
+    for (const Refused& r : kRefused)
+        EXPECT_THROW(SqlClauses::InsertCondition(S(r.sql), S(r.condition)), Exception) << r.name;
+    EXPECT_TRUE(SqlClauses::SafetyProblem(S("SELECT 'a''b' FROM T")).isEmpty());
+}
+
 TEST(SqlClausesTest, SetOrderByReplacesAddsOrRemovesTheList) {
     EXPECT_EQ(SqlClauses::SetOrderBy(S("SELECT * FROM T WHERE A = 1 ORDER BY A"), S("E.B DESC")),
               S("SELECT * FROM T WHERE A = 1 ORDER BY E.B DESC"));

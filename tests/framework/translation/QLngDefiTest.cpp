@@ -1,4 +1,5 @@
 #include "framework/data/USProvider.h"
+#include "framework/notes/UNotas.h"
 #include "framework/translation/UQLngDefi.h"
 #include "platform/core/Exceptions.h"
 #include "platform/data/ClientDataSet.h"
@@ -9,9 +10,12 @@
 #include "platform/ui/Form.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -223,3 +227,35 @@ TEST(QLngDefi, DataModuleMenusReportsAndOverrideDisplayNames) {
 }
 
 } // namespace
+
+// The framework's own forms create their labels, buttons and group boxes without names, and
+// their pages as tabs: the walk reaches them all.
+TEST(QLngDefi, UnnamedLabelsAndTabCaptionsOfTheNotesFormAreTranslated) {
+    TFrmNotas notas;
+    TQLngDefi lng(&notas);
+    lng.SetJsonText(Documento({{"texto", "usuario alterno", "Alternate user"},
+                               {"texto", "Tema", "Topic"},
+                               {"texto", "Notas", "Notes"},
+                               {"texto", "Texto", "Text"},
+                               {"texto", "Archivos", "Files"},
+                               {"texto", "Prioridad", "Priority"}}));
+    lng.Translate(&notas);
+    QStringList labels;
+    for (QLabel* l : notas.findChildren<QLabel*>())
+        if (l->objectName().isEmpty())
+            labels << l->text();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Alternate user"))) << labels.join(u'|').toStdString();
+    EXPECT_TRUE(labels.contains(QStringLiteral("Topic")));
+    EXPECT_TRUE(labels.contains(QStringLiteral("Priority")));
+    EXPECT_FALSE(labels.contains(QStringLiteral("Tema")));
+    QStringList tabs;
+    for (int i = 0; i < notas.PgCtrlNotas->count(); ++i)
+        tabs << notas.PgCtrlNotas->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"Notes", "Text", "Files"}));
+    QStringList grupos;
+    for (QGroupBox* g : notas.findChildren<QGroupBox*>())
+        grupos << g->title();
+    EXPECT_TRUE(grupos.contains(QStringLiteral("Notes"))) << "the group \" Notas \"";
+    // The status panel's fixed text is not in the dictionary: it stays.
+    EXPECT_EQ(notas.StatusPanel[1]->text(), QStringLiteral("Brenmor S.A."));
+}

@@ -167,6 +167,75 @@ TEST_P(ArbolServer, LocatesALevelFiveUnitOpeningTheWay) {
     EXPECT_EQ(dtm.gDcNiveles.count(999999), 0u);
 }
 
+namespace {
+
+// A view that says how many handlers wait for its selection.
+class TVistaContada : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+    int ManejadoresSeleccion() const { return receivers(SIGNAL(itemSelectionChanged())); }
+};
+
+int NodosEnTablas(const TDtmGnArbol& dtm) {
+    int n = 0;
+    for (const auto& t : dtm.gDcNodosNivel)
+        n += int(t.size());
+    return n;
+}
+
+} // namespace
+
+// The form clears its trees itself (a company change): the data module's tables must not keep
+// the freed items, and a later search must load the tree again instead of reading them.
+TEST_P(ArbolServer, ViewsClearedByTheFormLeaveNoItemsBehind) {
+    const TNodoDb* n5 = PrimeroDeNivel(5);
+    ASSERT_TRUE(n5);
+    TDtmGnArbol dtm;
+    ASSERT_TRUE(dtm.UbicarNodo(&Conn(), vista, QStringLiteral("BI"), n5->rmt, {}, 1, 1));
+    ASSERT_GT(NodosEnTablas(dtm), 0);
+
+    vista->clear();
+    EXPECT_EQ(NodosEnTablas(dtm), 0);
+    EXPECT_FALSE(dtm.UbicarNodo(n5->rmt));
+    ASSERT_TRUE(dtm.UbicarNodo(&Conn(), vista, QStringLiteral("BI"), n5->rmt, {}, 1, 1));
+    EXPECT_EQ(vista->currentItem()->data(0, Qt::UserRole).toInt(), n5->rmt);
+
+    // Deleting a branch drops its items and only them.
+    QTreeWidgetItem* nodo = vista->currentItem();
+    QTreeWidgetItem* padre = nodo->parent();
+    ASSERT_TRUE(padre);
+    const int antes = NodosEnTablas(dtm);
+    delete nodo;
+    EXPECT_EQ(NodosEnTablas(dtm), antes - 1);
+    EXPECT_FALSE(dtm.gDcNodosNivel[5].contains(n5->rmt));
+    EXPECT_TRUE(dtm.gDcNodosNivel[4].contains(padre->data(0, Qt::UserRole).toInt()));
+
+    // A view freed while linked takes its items with it.
+    auto otra = std::make_unique<QTreeWidget>(form.get());
+    dtm.CargarArbol(0, &Conn(), QStringLiteral("BI"), {}, 1, 1, otra.get());
+    ASSERT_GT(NodosEnTablas(dtm), 0);
+    otra.reset();
+    EXPECT_EQ(NodosEnTablas(dtm), 0);
+    EXPECT_FALSE(dtm.UbicarNodo(n5->rmt));
+}
+
+// Switching between the form's trees installs the selection handler once per view, not once
+// per switch.
+TEST_P(ArbolServer, ViewSwitchesDoNotPileUpHandlers) {
+    auto* a = new TVistaContada(form.get());
+    auto* b = new TVistaContada(form.get());
+    TDtmGnArbol dtm;
+    dtm.CargarArbol(0, &Conn(), QStringLiteral("BI"), {}, 1, 1, a);
+    const int uno = a->ManejadoresSeleccion();
+    EXPECT_GE(uno, 1);
+    for (int i = 0; i < 3; ++i) {
+        dtm.CargarArbol(0, &Conn(), QStringLiteral("BI"), {}, 1, 1, b);
+        dtm.CargarArbol(0, &Conn(), QStringLiteral("BI"), {}, 1, 1, a);
+    }
+    EXPECT_EQ(a->ManejadoresSeleccion(), uno);
+    EXPECT_EQ(b->ManejadoresSeleccion(), uno - 1);
+}
+
 TEST_P(ArbolServer, LevelNamesOfARecord) {
     const TNodoDb* hoja = nullptr;
     for (const TNodoDb& n : nodos)
@@ -362,6 +431,42 @@ TEST_P(NivelServer, SearchesTheWholeTree) {
     f.BtnBuscarClick();
     ASSERT_TRUE(f.vstGnArbol->currentItem());
     EXPECT_TRUE(TFrmGnArbol::Nombre(f.vstGnArbol->currentItem()).contains(n6->nombre));
+}
+
+// Delete and the Ctrl shortcuts reach the filter while "Nivel" is chosen; letters do not.
+TEST_P(NivelServer, FilterKeepsEditingKeysAndShortcuts) {
+    TFrmGnArbol f(form.get(), 1, QStringLiteral("BI"), 1, &Conn());
+    f.FormShow();
+    f.ChkBuscar->setChecked(true);
+    f.ChkBuscarClick();
+    f.CmbCampo->setCurrentIndex(0); // Nivel
+    f.EdtFiltro->setText(QStringLiteral("123"));
+    f.EdtFiltro->setFocus();
+    auto tecla = [&](int key, Qt::KeyboardModifiers mods, const QString& text) {
+        QKeyEvent e(QEvent::KeyPress, key, mods, text);
+        QCoreApplication::sendEvent(f.EdtFiltro, &e);
+    };
+    f.EdtFiltro->setCursorPosition(0);
+    tecla(Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
+    EXPECT_EQ(f.EdtFiltro->text(), QStringLiteral("23"));
+    tecla(Qt::Key_A, Qt::ControlModifier, QString(QChar(0x01)));
+    EXPECT_EQ(f.EdtFiltro->selectedText(), QStringLiteral("23"));
+    tecla(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    EXPECT_EQ(f.EdtFiltro->text(), QStringLiteral("23"));
+    tecla(Qt::Key_4, Qt::NoModifier, QStringLiteral("4"));
+    EXPECT_EQ(f.EdtFiltro->text(), QStringLiteral("4"));
+}
+
+// A server error while the selector reads its trees reaches the caller of the button; the
+// selector is not shown.
+TEST_P(NivelServer, ServerErrorsOpeningTheSelectorReachTheCaller) {
+    Exec(QStringLiteral("ALTER TABLE GN_ARBOL RENAME TO GN_ARBOL_X"));
+    const int antes = dialogs.Count();
+    EXPECT_THROW(boton->EjecutarFrmNiveles(1, 1, QStringLiteral("BI")), Exception);
+    EXPECT_THROW(boton->EjecutarFrmNiveles(1, 1, true, QStringLiteral("BI")), Exception);
+    EXPECT_EQ(dialogs.Count(), antes) << "the selector was shown";
+    EXPECT_FALSE(boton->BtnOK);
+    Exec(QStringLiteral("ALTER TABLE GN_ARBOL_X RENAME TO GN_ARBOL"));
 }
 
 TEST_P(NivelServer, SearchNeedsATree) {
