@@ -121,6 +121,32 @@ TEST_F(InfoP50Test, ColourGoesFromGreenThroughYellowToRed) {
     EXPECT_TRUE(Frm->GBarraDeAvance->styleSheet().contains(QStringLiteral("#ff0000")));
 }
 
+// Other totals follow the same rule: red rises by 255 / (total / 2) per item up to the half,
+// then green falls by the same step; neither leaves 0 to 255.
+TEST_F(InfoP50Test, ColoursForOtherTotals) {
+    struct Caso {
+        int total;
+        QList<QColor> colores;
+    };
+    const Caso casos[] = {
+        {1, {QColor(0, 0, 0)}},
+        {3, {QColor(170, 255, 0), QColor(170, 85, 0), QColor(170, 0, 0)}},
+        {10,
+         {QColor(51, 255, 0), QColor(102, 255, 0), QColor(153, 255, 0), QColor(204, 255, 0),
+          QColor(255, 255, 0), QColor(255, 204, 0), QColor(255, 153, 0), QColor(255, 102, 0),
+          QColor(255, 51, 0), QColor(255, 0, 0)}},
+    };
+    for (const Caso& c : casos) {
+        Frm->Inicializar(c.total, true);
+        QList<QColor> vistos;
+        for (int i = 0; i < c.total; ++i) {
+            Frm->ItemActualTerminado();
+            vistos << Frm->ColorBarra();
+        }
+        EXPECT_EQ(vistos, c.colores) << c.total;
+    }
+}
+
 TEST_F(InfoP50Test, AnEmptyRunDoesNotBreak) {
     Frm->Inicializar(0, true);
     EXPECT_EQ(Frm->LItemActual->Caption(), QStringLiteral("0 de 0"));
