@@ -82,6 +82,7 @@ void TDtmNmEncar::DataModuleCreate(QObject* Sender) {
     (void)Sender;
     QryNmEncar->AfterScroll = [this](TDataSet* ds) { QryNmEncarAfterScroll(ds); };
     QryNmEncar->BeforePost = [this](TDataSet* ds) { QryNmEncarBeforePost(ds); };
+    QryNmEncar->SetSaveUnit(true); // the record check, the apply and its dependent rows commit as one
     QryNmEncar->BeforeInsert = [this](TDataSet* ds) { QryNmEncarBeforeInsert(ds); };
     QryNmEncar->OnNewRecord = [this](TDataSet* ds) { QryNmEncarNewRecord(ds); };
     QryNmEncar->AfterEdit = [this](TDataSet* ds) { QryNmEncarAfterEdit(ds); };

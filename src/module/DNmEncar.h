@@ -397,6 +397,8 @@ private:
     void VerificarQ0000008(TDataSet* DataSet, TDateTime pDtUltimoPago, bool pBoUltimoPago);
     void InsertarEnCadena(TDataSet* DataSet);
     void FinalizarCadena(TDataSet* DataSet);
+    bool ConfirmarFinCadena(); // TER_ENAU "S" and the user's Yes
+    qint32 NumeroEncargo();    // the next RMT_ENCA, drawn by the server (GenerarRMT)
     void ControlDeTiempos(TDataSet* DataSet);
     void UbicacionDePlanta(TDataSet* DataSet);
 

@@ -1,7 +1,7 @@
 // What an applied assignment implies outside its own row: the occupancy mark of the replaced
 // employee's own assignment, the detail row and the notification of a new assignment, the
 // personnel movement, and after a deletion the detail and chain rows of the deleted assignment.
-// Each runs only when the server accepted the assignment's row.
+// Each runs only when the server accepted the assignment's row, inside the record's save unit.
 
 #include "module/DNmEncar.h"
 
@@ -82,8 +82,11 @@ void TDtmNmEncar::QryNmEncarAfterApplyUpdates(TClientDataSet* DataSet, Variant& 
     // 2. A new assignment: its detail row and its notification.
     if (!gBoEdit && gVrStateEncar == dsInsert && aplicado == TAplicacion::Insercion) {
         InsertarDetalle(DataSet);
-        if (EnviarNotificacion)
-            EnviarNotificacion(QStringLiteral("GE"));
+        // The mail goes once the save is committed: a save that is undone notifies nobody.
+        if (EnviarNotificacion) {
+            auto enviar = EnviarNotificacion;
+            QryNmEncar->AfterCommit([enviar] { enviar(QStringLiteral("GE")); });
+        }
     }
 
     // 3. The personnel movement.
@@ -153,8 +156,9 @@ void TDtmNmEncar::InsertMReno() {
         return propia ? ds->FieldByName(campo)->Value() : contrato(campo);
     };
 
+    // The movement's time is the server's, like every other row of the save.
     VariantList valores{Vista().CodUsua(),
-                        TDateTime::FromQDateTime(QDateTime::currentDateTime()),
+                        FechaServidor(),
                         QStringLiteral("A"),
                         empresa,
                         V(ds, "COD_EMPL"),

@@ -1,9 +1,13 @@
 // The record check before an assignment is saved: the refusals of incomplete or contradictory
 // records, the derived fields, and the rows that go with the assignment (plan-position mark, chain
 // row, end dates down the chain, contract and novelty clean-up). Those rows are written only once
-// every check has passed, so a refused record leaves nothing behind on the server.
+// every check has passed, inside the record's save unit, so a refused record leaves nothing
+// behind on the server.
 
 #include "module/DNmEncar.h"
+
+#include "module/DNmEncar_Borrado.h"
+#include "remote/RemoteConnection.h"
 
 #include "framework/data/USClientDataSet.h"
 #include "framework/forms/UGnLibre.h"
@@ -286,7 +290,19 @@ void TDtmNmEncar::QryNmEncarBeforePost(TDataSet* DataSet) {
             throw EDatabaseError(DataMessages::FieldRequired(f->DisplayName()));
         }
 
-    // Every check passed: the rows that go with the assignment.
+    // Every check passed: the rows that go with the assignment. They are written inside the
+    // record's save unit (SClientDataSet::SaveUnit), with the record's own apply, its dependent
+    // rows and its audit row: all of it is committed together or nothing is. The chain's question
+    // comes first, so that no write waits for the user.
+    const bool cambiaFin = gBoEdit && !Nulo(ds, "SEC_CADE") &&
+                           (Fecha(ds, "FEC_FINA") != gDtFecFina || Fecha(ds, "FEC_FENC") != gDtFecFenc);
+    const bool finalizarCadena = cambiaFin && ConfirmarFinCadena();
+
+    // The assignment's number, drawn by the server inside the unit (the one shown so far was
+    // provisional), so that clerks saving at once never take the same.
+    if (insertando)
+        F(ds, "RMT_ENCA")->SetAsInteger(NumeroEncargo());
+
     // 12.5. The plan position of a difference or total assignment on the employee's own position.
     if (varBrenf && insertando && (tipo == QLatin1String("D") || tipo == QLatin1String("T")) &&
         !Nulo(ds, "RMT_PLAN") && F(ds, "RMT_PLAN")->AsInteger() == F(ds, "RMT_PLAR")->AsInteger()) {
@@ -306,17 +322,37 @@ void TDtmNmEncar::QryNmEncarBeforePost(TDataSet* DataSet) {
     if (enCadena)
         InsertarEnCadena(ds);
     // 24. Changed end dates go down the chain.
-    if (gBoEdit && !Nulo(ds, "SEC_CADE") &&
-        (Fecha(ds, "FEC_FINA") != gDtFecFina || Fecha(ds, "FEC_FENC") != gDtFecFenc))
+    if (finalizarCadena)
         FinalizarCadena(ds);
-    // 27. The contract and novelty effects the server writes again with the assignment.
+    // 27. The contract and novelty effects the server writes again with the assignment (a rule
+    // bound in the slot replaces the module's own).
     if (gStTipActu == QLatin1String("C") && T(ds, "IND_INIC") == QLatin1String("N")) {
         if (BorradoActualizaContratos)
             BorradoActualizaContratos();
+        else
+            ::BorradoActualizaContratos(*this);
     } else if (gStTipActu == QLatin1String("N")) {
         if (BorradoActualizaNovedades)
             BorradoActualizaNovedades();
+        else
+            ::BorradoActualizaNovedades(*this);
     }
+}
+
+qint32 TDtmNmEncar::NumeroEncargo() {
+    if (!FRemoteServer)
+        throw EDatabaseError(
+            QStringLiteral("%1: no hay conexión con el servidor de aplicaciones").arg(objectName()));
+    Variant out;
+    QString error;
+    const Variant r = CallByName(
+        *FRemoteServer, QStringLiteral("GenerarRMT"),
+        Variant(VariantList{Empresa(), QStringLiteral("NM_ENCAR"), QStringLiteral("RMT_ENCA")}), out, error);
+    const VariantList valores = out.IsArray() ? out.Elements() : VariantList{};
+    if (r.IsEmptyOrNull() || r.AsInteger() != 0 || valores.isEmpty() || valores[0].IsEmptyOrNull())
+        throw Exception(error.isEmpty() ? QStringLiteral("El servidor no entregó el consecutivo del encargo.")
+                                        : error);
+    return valores[0].AsInteger();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -446,20 +482,22 @@ void TDtmNmEncar::InsertarEnCadena(TDataSet* ds) {
     }
 }
 
-void TDtmNmEncar::FinalizarCadena(TDataSet* ds) {
-    const qint16 empresa = Empresa();
+bool TDtmNmEncar::ConfirmarFinCadena() {
     if (!QryNmParen->Active()) {
         QryNmParen->Close();
-        TDtmGnLibre::AsignarParametro(QryNmParen->Params()[0], empresa);
+        TDtmGnLibre::AsignarParametro(QryNmParen->Params()[0], Empresa());
         QryNmParen->Open();
     }
     if (ParametroEncargo(QStringLiteral("TER_ENAU")).AsString().trimmed() != QLatin1String("S"))
-        return;
-    if (Dialogs().MessageDlg(
-            QStringLiteral("El Empleado Pertenece a una Escalera, a los Empleados Siguientes en la "
-                           "Misma se les Finalizará, ¿Desea Continuar?"),
-            TMsgDlgType::mtConfirmation, mbYesNo) != mrYes)
-        return;
+        return false;
+    return Dialogs().MessageDlg(
+               QStringLiteral("El Empleado Pertenece a una Escalera, a los Empleados Siguientes en la "
+                              "Misma se les Finalizará, ¿Desea Continuar?"),
+               TMsgDlgType::mtConfirmation, mbYesNo) == mrYes;
+}
+
+void TDtmNmEncar::FinalizarCadena(TDataSet* ds) {
+    const qint16 empresa = Empresa();
     const Variant fina = F(ds, "FEC_FINA")->Value();
     const Variant fenc = F(ds, "FEC_FENC")->Value();
     Variant empleado = F(ds, "COD_EMPL")->Value();

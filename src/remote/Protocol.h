@@ -28,6 +28,12 @@ namespace Wire {
 constexpr quint16 kDefaultPort = 47110;
 constexpr qint64 kDefaultMaxFrameBytes = 64 * 1024 * 1024;
 
+// The session's save unit: remote methods without arguments that begin, commit and roll back one
+// server transaction spanning several requests (docs/protocol.md, "Save units").
+inline constexpr char kBeginUnit[] = "IniciarTransaccion";
+inline constexpr char kCommitUnit[] = "ConfirmarTransaccion";
+inline constexpr char kRollbackUnit[] = "DeshacerTransaccion";
+
 // A frame or a message that does not decode. The listener answers it with a fault and closes that
 // connection; the client drops the connection.
 ZEL_DECLARE_EXCEPTION(EProtocolError, Exception)

@@ -112,6 +112,7 @@ void RemoteConnection::Connect() {
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     FSocket = std::move(socket);
     FWasConnected = true;
+    ++FGeneration;
 }
 
 void RemoteConnection::Disconnect() {
@@ -144,6 +145,10 @@ void RemoteConnection::EnsureConnected() {
 }
 
 QByteArray RemoteConnection::Exchange(const QByteArray& payload) {
+    // After the connection of an open save unit was lost, nothing may run outside the unit as if
+    // it were part of it: only its rollback is answered (locally).
+    if (UnitLost())
+        throw Exception(UnitLostText());
     EnsureConnected();
     const QDeadlineTimer deadline = FOptions.callTimeoutMs > 0 ? QDeadlineTimer(FOptions.callTimeoutMs)
                                                                : QDeadlineTimer(QDeadlineTimer::Forever);
@@ -244,10 +249,45 @@ TApplyResult RemoteConnection::AS_ApplyUpdatesEx(const QString& provider, const 
 }
 
 TCallResult RemoteConnection::AS_Call(const QString& method, const VariantList& in) {
+    auto is = [&method](const char* name) {
+        return method.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    const bool begin = is(Wire::kBeginUnit);
+    const bool end = is(Wire::kCommitUnit) || is(Wire::kRollbackUnit);
+    if (end && FUnitOpen && UnitLost()) {
+        FUnitOpen = false;
+        if (is(Wire::kRollbackUnit))
+            return TCallResult{Variant(0), {}, {}}; // the server rolled it back when the connection ended
+        throw Exception(UnitLostText());
+    }
     const qint64 id = ++FLastId;
-    const QByteArray answer = Exchange(Wire::EncodeCallRequest(id, method, in));
-    return DecodeOrDrop([&] { return Wire::DecodeCallAnswer(answer, id); },
-                        [this](const QString& why) { Lost(why); });
+    QByteArray answer;
+    try {
+        answer = Exchange(Wire::EncodeCallRequest(id, method, in));
+    } catch (...) {
+        if (end)
+            FUnitOpen = false;
+        throw;
+    }
+    if (end)
+        FUnitOpen = false;
+    TCallResult r = DecodeOrDrop([&] { return Wire::DecodeCallAnswer(answer, id); },
+                                 [this](const QString& why) { Lost(why); });
+    if (begin) {
+        FUnitOpen = true;
+        FUnitGeneration = FGeneration;
+    }
+    return r;
+}
+
+bool RemoteConnection::UnitLost() const {
+    return FUnitOpen && (!Connected() || FGeneration != FUnitGeneration);
+}
+
+QString RemoteConnection::UnitLostText() const {
+    return QStringLiteral("Se perdió la conexión con el servidor de aplicaciones (%1) durante la grabación: "
+                          "el servidor deshizo los cambios y no se guardó nada.")
+        .arg(AddressText());
 }
 
 Variant CallByName(IAppServer& server, const QString& method, const Variant& in, Variant& out,

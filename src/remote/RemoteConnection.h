@@ -60,9 +60,16 @@ public:
     // Sends the limit and the text in the apply request ("maxErrors", "commandText").
     TApplyResult AS_ApplyUpdatesEx(const QString& provider, const std::vector<TDeltaRow>& delta,
                                    int maxErrors, const Variant& commandText) override;
+    // The save-unit methods (Wire::kBeginUnit, …) are sent like any other; the connection remembers
+    // an open unit: when its connection is lost, every later request raises until the unit's
+    // rollback, which is then answered here (the server rolled the unit back when the connection
+    // ended).
     TCallResult AS_Call(const QString& method, const VariantList& in) override;
+    bool UnitOpen() const { return FUnitOpen; }
 
 private:
+    bool UnitLost() const;
+    QString UnitLostText() const;
     QString AddressText() const;
     QByteArray Exchange(const QByteArray& payload); // sends one request frame, returns the answer payload
     [[noreturn]] void Lost(const QString& detail);
@@ -73,7 +80,10 @@ private:
     TRemoteOptions FOptions;
     std::unique_ptr<QTcpSocket> FSocket;
     qint64 FLastId = 0;
-    bool FWasConnected = false; // a connection existed and was lost, not closed by Disconnect
+    bool FWasConnected = false;  // a connection existed and was lost, not closed by Disconnect
+    quint64 FGeneration = 0;     // counts the connections made
+    bool FUnitOpen = false;      // a save unit was begun and not ended yet
+    quint64 FUnitGeneration = 0; // the connection the unit was begun on
 };
 
 // A remote method by name, as the callers write it: `in` is the method's in array (its elements are

@@ -229,6 +229,7 @@ void RemoteListener::Impl::Serve(qintptr handle, quint64 session) {
             .arg(session)
             .arg(peer, ssl ? QStringLiteral(" tls") : QString()));
 
+    IIdleSession* idle = dynamic_cast<IIdleSession*>(server.get());
     Wire::FrameReader reader(options.maxFrameBytes);
     bool close = false;
     while (!close && !stopping) {
@@ -246,8 +247,11 @@ void RemoteListener::Impl::Serve(qintptr handle, quint64 session) {
         if (!whole) {
             if (socket->state() != QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0)
                 break;
-            if (socket->bytesAvailable() == 0)
+            if (socket->bytesAvailable() == 0) {
                 socket->waitForReadyRead(kPollMs);
+                if (idle && socket->bytesAvailable() == 0)
+                    idle->Idle();
+            }
             reader.ReadFrom(*socket);
             continue;
         }

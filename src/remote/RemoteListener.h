@@ -14,6 +14,14 @@ struct TListenerOptions {
     qint64 maxFrameBytes = 64 * 1024 * 1024;
 };
 
+// A session that is told, between requests, that time passes (about every 100 ms), so it can end
+// work left open by a client that stopped talking (a save unit past its time limit).
+class IIdleSession {
+public:
+    virtual ~IIdleSession() = default;
+    virtual void Idle() = 0;
+};
+
 // Puts an IAppServer on the network: one thread per connection, each with its own session made
 // by the factory in that thread (so a session's database connection never changes thread).
 // A request whose call raises an Exception is answered with a fault; a frame over the size limit

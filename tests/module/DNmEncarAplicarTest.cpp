@@ -4,6 +4,7 @@
 #include "framework/forms/UGnLibre.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Application.h"
+#include "server/db/DbConnection.h"
 #include "server/db/DbUtil.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ServerFixture.h"
@@ -62,6 +63,33 @@ protected:
         auto db = Server().OpenDb();
         Db::Exec(*db, sql);
     }
+    // The database refuses new rows of `tabla` from now on (as a constraint would).
+    void Rechazar(const QString& tabla) {
+        auto db = Server().OpenDb();
+        if (IsPg()) {
+            db->ExecScript(
+                QStringLiteral("CREATE OR REPLACE FUNCTION zel_rechazo() RETURNS trigger LANGUAGE plpgsql "
+                               "AS $$ BEGIN RAISE EXCEPTION 'rechazado por la prueba'; END $$"));
+            db->ExecScript(
+                QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE INSERT ON %1 FOR EACH ROW EXECUTE "
+                               "FUNCTION zel_rechazo()")
+                    .arg(tabla));
+        } else {
+            db->ExecScript(QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE INSERT ON %1 BEGIN SELECT "
+                                          "RAISE(ABORT, 'rechazado por la prueba'); END")
+                               .arg(tabla));
+        }
+        FRechazo = tabla;
+    }
+    void SinRechazos() {
+        if (FRechazo.isEmpty())
+            return;
+        auto db = Server().OpenDb();
+        db->ExecScript(IsPg() ? QStringLiteral("DROP TRIGGER zel_rechazo ON %1").arg(FRechazo)
+                              : QStringLiteral("DROP TRIGGER zel_rechazo"));
+        FRechazo.clear();
+    }
+    QString FRechazo;
     qint64 Movimientos(double empleado) {
         return Valor(QStringLiteral("SELECT COUNT(*) FROM AC_MRENO WHERE COD_EMPR = 1 AND COD_EMPL = :E"),
                      {{QStringLiteral("E"), empleado}})
@@ -214,28 +242,92 @@ TEST_P(DNmEncarAplicarTest, TheMovementIsWrittenOnlyWhenTheHostRunsWithAC) {
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM AC_MRENO")).AsInteger(), antes);
 }
 
-TEST_P(DNmEncarAplicarTest, ARefusedAssignmentWritesNothingElse) {
+// A refusal anywhere in the save (the row itself, a dependent row, the connection) leaves the
+// database as it was: no clean-up delete, occupancy mark, detail row or movement, and the record
+// stays an insert with the user's values.
+TEST_P(DNmEncarAplicarTest, ARefusedSaveLeavesTheDatabaseAsItWas) {
     Parametros("S");
-    Sql(QStringLiteral("UPDATE NM_ENCAR SET OCU_PADO = 'N' WHERE COD_EMPR = 1 AND RMT_ENCA = 2"));
     FDtm->gBoMovimientoAC = true;
-    Nuevo(kDiego, "2021-0027", 7, 3);
-    F("RMT_ENCA")->SetAsInteger(3); // taken: the server refuses the row
-    bool refusado = false;
-    try {
-        Q()->Post();
-    } catch (const Exception&) {
-        refusado = true;
+    Sql(QStringLiteral("INSERT INTO NM_NOVED (COD_EMPR, RMT_NOVE, COD_EMPL, NRO_CONT, OBS_ERVA) VALUES "
+                       "(1, 9901, 79456123, '2015-0012', 'MODULO DE ENCARGOS')"));
+    const QString novedades = QStringLiteral("SELECT COUNT(*) FROM NM_NOVED WHERE RMT_NOVE = 9901");
+    enum class TFallo { Registro, Movimiento, Conexion };
+    for (const TFallo fallo : {TFallo::Registro, TFallo::Movimiento, TFallo::Conexion}) {
+        SCOPED_TRACE(int(fallo));
+        Sql(QStringLiteral("UPDATE NM_ENCAR SET OCU_PADO = 'N' WHERE COD_EMPR = 1 AND RMT_ENCA = 2"));
+        FDtm->BorradoActualizaNovedades = nullptr;
+        if (fallo == TFallo::Registro)
+            Rechazar(QStringLiteral("NM_ENCAR"));
+        if (fallo == TFallo::Movimiento)
+            Rechazar(QStringLiteral("AC_MRENO"));
+        if (fallo == TFallo::Conexion)
+            // The clean-up is the last step of the record check: the connection drops there.
+            FDtm->BorradoActualizaNovedades = [this] { Conn().Disconnect(); };
+        Nuevo(kDiego, "2021-0027", 7, 3);
+        EXPECT_THROW(Q()->Post(), Exception);
+        if (fallo == TFallo::Conexion) // a new session logs in again, as the session start does
+            ServerFixture::Login(Conn(), QStringLiteral("DEMO"), QStringLiteral("demo"));
+        EXPECT_EQ(Q()->State(), dsInsert);
+        EXPECT_EQ(F("COD_EMPL")->AsFloat(), kDirector);
+        EXPECT_EQ(F("RES_MOVI")->AsString().trimmed(), "RES-0999");
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM NM_ENCAR WHERE COD_EMPR = 1 AND COD_EMPL = :E"),
+                        {{QStringLiteral("E"), kDirector}})
+                      .AsInteger(),
+                  0);
+        EXPECT_EQ(Ocupado(kEncargoDeDiego), "N");
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM NM_DEENC WHERE COD_EMPR = 1 AND COD_EMPL = :E"),
+                        {{QStringLiteral("E"), kDirector}})
+                      .AsInteger(),
+                  0);
+        EXPECT_EQ(Movimientos(kDirector), 0);
+        EXPECT_EQ(Valor(novedades).AsInteger(), 1);
+        EXPECT_TRUE(FNotificaciones.isEmpty());
+        Q()->Cancel();
+        SinRechazos();
     }
-    EXPECT_TRUE(refusado);
-    EXPECT_EQ(Q()->State(), dsInsert);
-    EXPECT_EQ(Ocupado(kEncargoDeDiego), "N");
-    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM NM_DEENC WHERE COD_EMPR = 1 AND COD_EMPL = :E"),
-                    {{QStringLiteral("E"), kDirector}})
-                  .AsInteger(),
-              0);
-    EXPECT_EQ(Movimientos(kDirector), 0);
-    EXPECT_TRUE(FNotificaciones.isEmpty());
-    Q()->Cancel();
+    // Nothing in the way: the same save goes through, clean-up included.
+    FDtm->BorradoActualizaNovedades = nullptr;
+    Nuevo(kDiego, "2021-0027", 7, 3);
+    Q()->Post();
+    EXPECT_EQ(Q()->State(), dsBrowse);
+    EXPECT_EQ(Valor(novedades).AsInteger(), 0);
+    EXPECT_EQ(Movimientos(kDirector), 1);
+    EXPECT_EQ(FNotificaciones, QStringList{"GE"});
+}
+
+// Two clerks change the same assignment: the second save finds it changed and is refused, its
+// values overwrite nothing, and the reconcile dialog is the one message.
+TEST_P(DNmEncarAplicarTest, TheSecondOfTwoClerksChangingOneAssignmentIsRefused) {
+    auto otraConexion = Server().Connect();
+    TDtmNmEncar otro;
+    otro.SetRemoteServer(otraConexion.get());
+    otro.VistaSinForma().FCodUsua = QStringLiteral("DEMO");
+    otro.QryNmEncar->Open();
+    SClientDataSet* q2 = otro.QryNmEncar;
+    ASSERT_TRUE(Q()->Locate(QStringLiteral("COD_EMPR;RMT_ENCA"), Variant(VariantList{1, 3})));
+    ASSERT_TRUE(q2->Locate(QStringLiteral("COD_EMPR;RMT_ENCA"), Variant(VariantList{1, 3})));
+    Q()->Edit();
+    q2->Edit();
+    F("NUM_OFIC")->SetAsString(QStringLiteral("OF-PRIMERO"));
+    q2->FieldByName(QStringLiteral("NUM_OFIC"))->SetAsString(QStringLiteral("OF-SEGUNDO"));
+    Q()->Post();
+    int dialogos = 0;
+    QString mensaje;
+    ReconcileDialogHook() = [&](TClientDataSet*, TUpdateKind, const EReconcileError& e) {
+        ++dialogos;
+        mensaje = e.Message();
+        return raCancel;
+    };
+    EXPECT_THROW(q2->Post(), EAbort); // the dialog said it: no second message
+    ReconcileDialogHook() = nullptr;
+    EXPECT_EQ(dialogos, 1);
+    EXPECT_EQ(mensaje, QStringLiteral("El registro fue modificado o eliminado por otro usuario."));
+    EXPECT_EQ(q2->State(), dsEdit);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT NUM_OFIC FROM NM_ENCAR WHERE COD_EMPR = 1 AND RMT_ENCA = 3"))
+                  .AsString()
+                  .trimmed(),
+              "OF-PRIMERO");
+    q2->Cancel();
 }
 
 TEST_P(DNmEncarAplicarTest, TheInternalCurriculumRowCopiesTheContract) {

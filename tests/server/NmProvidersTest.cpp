@@ -629,7 +629,8 @@ TEST_P(NmProvidersTest, NewAssignmentIsAppliedAndARepeatedNumberIsRefused) {
 }
 
 // Two time-control assignments of one employee on one day share the eleven key fields: a change
-// located by them is refused instead of written into both.
+// located by them (and by the original value of what it changes, the same in both) is refused
+// instead of written into both.
 TEST_P(NmProvidersTest, AmbiguousKeyOfTimeControlAssignmentsIsRefused) {
     const TProviderRecords r =
         Open(QStringLiteral("DtsPNmEncar"), {},
@@ -639,7 +640,9 @@ TEST_P(NmProvidersTest, AmbiguousKeyOfTimeControlAssignmentsIsRefused) {
     d.kind = TUpdateKind::ukModify;
     for (int i = 0; i < r.fields.size(); ++i)
         d.oldValues.append({r.fields[i].name, r.rows.front()[i]});
-    d.newValues = {{QStringLiteral("HOR_FINA"), 13}};
+    // Located by the hours it changed the row would be found alone: the ambiguity shows with a
+    // change of what both rows share.
+    d.newValues = {{QStringLiteral("POR_ENCA"), 55}};
     const TApplyResult res = Conn().AS_ApplyUpdates(QStringLiteral("DtsPNmEncar"), {d});
     EXPECT_EQ(res.applied, 0);
     ASSERT_EQ(res.errors.size(), 1);
@@ -678,10 +681,8 @@ TEST_P(NmProvidersTest, VacancyListLeavesOutCoveredAndAppointedPositions) {
                                 "WHERE COD_EMPR = :CODEMPR\n"
                                 "AND TIP_MOVI IN ('S','N','G'))\n"
                                 "OR (A.COD_EMPL = 0)  )"));
-    text.replace(
-        QStringLiteral("WHERE COD_EMPR = :CODEMPR\nAND ((FEC_INIC"),
-        QStringLiteral(
-            "WHERE COD_EMPR = :CODEMPR\nAND ((COD_MOVF <> '36') OR (COD_MOVF IS NULL))\nAND ((FEC_INIC"));
+    text.replace(QStringLiteral("\nAND ((E.FEC_INIC"),
+                 QStringLiteral("\nAND ((E.COD_MOVF <> '36') OR (E.COD_MOVF IS NULL))\nAND ((E.FEC_INIC"));
     ASSERT_NE(text, def->sql);
     const TProviderRecords r =
         Open(QStringLiteral("DtsPVacantes"),

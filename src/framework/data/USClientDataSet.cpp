@@ -1,5 +1,9 @@
 #include "framework/data/USClientDataSet.h"
 
+#include "platform/core/Exceptions.h"
+
+#include <map>
+
 SClientDataSet::SClientDataSet(QObject* owner)
     : TClientDataSet(owner), FSQL(std::make_unique<TStringList>()) {
     OnReconcileError = [this](TClientDataSet* ds, EReconcileError& e, TUpdateKind kind,
@@ -59,22 +63,104 @@ void SClientDataSet::Post() {
     LocalChange change;
     if (State() == dsEdit || State() == dsInsert)
         CaptureLocalChange(change, false);
-    TClientDataSet::Post();
-    // What the user saved (after BeforePost's own writes): kept if the server refuses it.
-    if (change.valid)
-        for (const auto& r : FRecs)
-            if (r->id == change.recId) {
-                change.editValues = r->values;
-                break;
-            }
-    AutoAplicar(change);
+    InUnit(change, [&](bool& posted) {
+        TClientDataSet::Post();
+        posted = true;
+        // What the user saved (after BeforePost's own writes): kept if the server refuses it.
+        if (change.valid)
+            for (const auto& r : FRecs)
+                if (r->id == change.recId) {
+                    change.editValues = r->values;
+                    break;
+                }
+        AutoAplicar(change);
+    });
 }
 
 void SClientDataSet::InternalDelete() {
     LocalChange change;
     CaptureLocalChange(change, true);
-    TClientDataSet::InternalDelete();
-    AutoAplicar(change);
+    InUnit(change, [&](bool& posted) {
+        TClientDataSet::InternalDelete();
+        posted = true;
+        AutoAplicar(change);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save units
+
+namespace {
+// Open save units by server (a dataset that posts during another's unit joins it).
+std::map<IAppServer*, int>& Unidades() {
+    static std::map<IAppServer*, int> unidades;
+    return unidades;
+}
+} // namespace
+
+template <class F> void SClientDataSet::InUnit(LocalChange& change, F&& body) {
+    const bool unit = BeginUnit();
+    bool posted = false;
+    try {
+        body(posted);
+        if (unit)
+            CommitUnit();
+    } catch (...) {
+        if (unit) {
+            RollbackUnit();
+            // What the server took inside the unit is gone again: so is the local change (a
+            // change the apply refused was undone already).
+            if (posted)
+                UndoLocalChange(change);
+        }
+        throw;
+    }
+    if (!unit)
+        return;
+    std::vector<std::function<void()>> later;
+    later.swap(FAfterCommit);
+    for (auto& f : later)
+        f();
+}
+
+bool SClientDataSet::BeginUnit() {
+    IAppServer* server = RemoteServer();
+    if (!FSaveUnit || !FAutoApply || !server || Unidades()[server] > 0)
+        return false;
+    FAfterCommit.clear();
+    server->AS_Call(QStringLiteral("IniciarTransaccion"), {});
+    Unidades()[server] = 1;
+    FUnitOwner = true;
+    return true;
+}
+
+void SClientDataSet::CommitUnit() {
+    IAppServer* server = RemoteServer();
+    Unidades().erase(server);
+    FUnitOwner = false;
+    server->AS_Call(QStringLiteral("ConfirmarTransaccion"), {});
+}
+
+void SClientDataSet::RollbackUnit() {
+    if (!FUnitOwner)
+        return;
+    IAppServer* server = RemoteServer();
+    Unidades().erase(server);
+    FUnitOwner = false;
+    FAfterCommit.clear();
+    try {
+        server->AS_Call(QStringLiteral("DeshacerTransaccion"), {});
+    } catch (...) {
+        // A lost connection took the unit with it: the server rolled it back.
+    }
+}
+
+void SClientDataSet::AfterCommit(std::function<void()> f) {
+    if (FUnitOwner) {
+        FAfterCommit.push_back(std::move(f));
+        return;
+    }
+    f();
 }
 
 void SClientDataSet::AutoAplicar(LocalChange& change) {
@@ -95,6 +181,22 @@ void SClientDataSet::AutoAplicar(LocalChange& change) {
         if (change.valid && IsPending(change.recId))
             UndoLocalChange(change);
     };
+    // Inside a save unit the refused row ends the unit: it is rolled back before the reconcile
+    // dialog shows the row, so that nothing stays locked while the user reads it.
+    const TReconcileErrorEvent kept = OnReconcileError;
+    struct ReconcileGuard {
+        TReconcileErrorEvent& slot;
+        TReconcileErrorEvent kept;
+        ~ReconcileGuard() { slot = kept; }
+    } reconcileGuard{OnReconcileError, kept};
+    if (FUnitOwner && kept)
+        OnReconcileError = [this, kept](TClientDataSet* ds, EReconcileError& e, TUpdateKind kind,
+                                        TReconcileAction& action) {
+            RollbackUnit();
+            kept(ds, e, kind, action);
+        };
+    FReconcileShown = false;
+    const bool unit = FUnitOwner;
     int errors = 0;
     try {
         errors = ApplyUpdates(-1);
@@ -112,6 +214,9 @@ void SClientDataSet::AutoAplicar(LocalChange& change) {
     if (errors > 0) {
         const QString text = LastApplyErrors().isEmpty() ? QString() : LastApplyErrors().first().message;
         undoIfRefused();
+        // The dialog was the message of this refusal: the post ends without a second one.
+        if (unit && FReconcileShown)
+            Abort();
         throw Exception(Name() + QStringLiteral(": ") + text);
     }
 }
@@ -121,6 +226,7 @@ void SClientDataSet::AutoAplicar(LocalChange& change) {
 
 void SClientDataSet::NorvaReconcileError(TClientDataSet* dataSet, EReconcileError& e, TUpdateKind updateKind,
                                          TReconcileAction& action) {
+    FReconcileShown = FReconcileShown || bool(ReconcileDialogHook());
     action = HandleReconcileError(dataSet, updateKind, e);
     if (action != raCancel)
         EditAfterReconcile();

@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 // The client dataset of every form and data module. Each Post and each delete is applied to the
 // provider at once (AutoApply); the SQL list and the command text are kept equal both ways.
@@ -30,6 +32,21 @@ public:
     void SetSMainTable(const QString& v);
     bool SAuditFields() const { return FSAuditFields; }
     void SetSAuditFields(bool v) { FSAuditFields = v; }
+    // Each Post and each delete of the dataset is one save unit of its server: one transaction
+    // (begun with the remote method IniciarTransaccion, ended with ConfirmarTransaccion or
+    // DeshacerTransaccion) holds what the Before events write, the row's own apply and what
+    // AfterApplyUpdates writes; they commit together or not at all. On any failure the unit is
+    // rolled back, the record returns to its state before the post (an insert stays an insert with
+    // the user's values, a deleted row comes back) and one message is shown: the refused row's
+    // reconcile dialog (then the post ends silently) or the failure's error. A dataset that posts
+    // while another's unit is open on the same server joins that unit.
+    bool SaveUnit() const { return FSaveUnit; }
+    void SetSaveUnit(bool v) { FSaveUnit = v; }
+    // A save unit of this dataset is open (its writes are not committed yet).
+    bool InSaveUnit() const { return FUnitOwner; }
+    // Runs `f` once the open save unit of the dataset's server has committed (dropped when it is
+    // rolled back); at once when none is open. For what must not happen for a save that is undone.
+    void AfterCommit(std::function<void()> f);
     bool DebugMode() const { return FDebugMode; }
     void SetDebugMode(bool v) { FDebugMode = v; }
     // The lines of the command text (text form: each line followed by CR LF). Changing the list
@@ -66,6 +83,14 @@ private:
     // change `c` and raises "Name: message"; the silent abort passes through as it is.
     void AutoAplicar(LocalChange& c);
     void SQLChange();
+    // The save unit around a post or a delete: Begin answers false when the dataset does not use
+    // one. Rollback never raises (the unit is gone on the server when its connection was lost).
+    bool BeginUnit();
+    void CommitUnit();
+    void RollbackUnit();
+    // Runs `body` (the post or the delete and its apply) inside a save unit when the dataset uses
+    // one; a failure undoes the local change `c` once the unit is rolled back.
+    template <class F> void InUnit(LocalChange& c, F&& body);
 
     bool FAutoApply = true;
     QString FSMainTable;
@@ -74,4 +99,8 @@ private:
     QString FSUser;
     bool FSAuditFields = false;
     bool FDebugMode = false;
+    bool FSaveUnit = false;
+    bool FUnitOwner = false;      // this dataset began the open unit
+    bool FReconcileShown = false; // the reconcile dialog showed the refused row during the apply
+    std::vector<std::function<void()>> FAfterCommit;
 };

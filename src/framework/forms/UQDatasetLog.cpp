@@ -374,6 +374,13 @@ void TQDatasetLog::DataSetAfterApplyUpdates(TClientDataSet* dataSet, Variant& ow
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
+            // Inside a save unit the change and its trail are one: without the row nothing is
+            // saved (the unit is rolled back by the dataset).
+            auto* sds = qobject_cast<SClientDataSet*>(dataSet);
+            if (sds && sds->InSaveUnit())
+                throw Exception(
+                    QStringLiteral("No se pudo registrar la pista de auditoría; el cambio no se guardó: ") +
+                    e.Message());
             fallo = e.Message();
         }
     }

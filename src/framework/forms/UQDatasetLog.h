@@ -23,7 +23,9 @@ class TTimer;
 // row is prepared in the Before event (so a failed check, the server clock or the audit table
 // stops the operation) and sent once the server accepted the change: a change the server refuses
 // leaves no audit row behind. For that the logger also runs in front of the dataset's
-// AfterApplyUpdates (its own step first, then the handler it found).
+// AfterApplyUpdates (its own step first, then the handler it found). When the dataset saves in a
+// save unit (SClientDataSet::SaveUnit) the row is part of the unit: a row that cannot be written
+// fails the save, which is then rolled back.
 class TQDatasetLog : public QObject {
     Q_OBJECT
 public:
