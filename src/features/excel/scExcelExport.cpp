@@ -452,13 +452,7 @@ void TscExcelExport::Escribir(const QString& archivo, TDataSet* ds, const QList<
                 celda(r, lxw_col_t(c), cols[std::size_t(c)],
                       ds->RecordValue(fila, cols[std::size_t(c)].campo));
         }
-        if ((fila & 63) == 63) {
-            refresco.Procesar();
-            if (OnProgreso)
-                OnProgreso(fila + 1);
-            if (FCancelado)
-                Abort();
-        }
+        refresco.Fila(fila, OnProgreso, FCancelado);
     }
     cierre.cerrado = true;
     Verificar(workbook_close(wb));

@@ -42,8 +42,8 @@ void TEsperaExportacion::Cerrar() {
     }
 }
 
-TDatasetDesconectado::TDatasetDesconectado(TDataSet* ds, bool sinCalculados)
-    : FDataSet(ds), FSinCalculados(sinCalculados) {
+TDatasetDesconectado::TDatasetDesconectado(TDataSet* ds, bool sinCalculados, bool alPrimero)
+    : FDataSet(ds), FSinCalculados(sinCalculados), FAlPrimero(alPrimero) {
     ds->DisableControls();
     FDataSetBeforeScroll = std::exchange(ds->BeforeScroll, nullptr);
     FDataSetAfterScroll = std::exchange(ds->AfterScroll, nullptr);
@@ -58,6 +58,13 @@ TDatasetDesconectado::~TDatasetDesconectado() {
     FDataSet->AfterScroll = FDataSetAfterScroll;
     if (FSinCalculados)
         FDataSet->OnCalcFields = FDataSetCalcFields;
+    if (FAlPrimero && FDataSet->Active()) {
+        // Cleanup runs while an error may be on its way out: the move must not replace it.
+        try {
+            FDataSet->First();
+        } catch (...) {
+        }
+    }
     FDataSet->EnableControls();
 }
 
@@ -95,4 +102,14 @@ void TRefrescoUI::Procesar() {
         Application().ProcessMessages();
         FReloj.restart();
     }
+}
+
+void TRefrescoUI::Fila(int fila, const std::function<void(int)>& progreso, const bool& cancelado) {
+    if ((fila & 63) != 63)
+        return;
+    Procesar();
+    if (progreso)
+        progreso(fila + 1);
+    if (cancelado)
+        Abort();
 }

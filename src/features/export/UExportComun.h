@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/controls/UGnEspera.h"
 #include "platform/data/DataSet.h"
 
 #include <QElapsedTimer>
@@ -11,7 +12,6 @@
 
 class QTemporaryFile;
 class QWidget;
-class TFrmEspera;
 
 // What the file exports share: the wait form with its cancel button, the dataset taken away
 // from its controls and scroll handlers while it is read, the temporary file that replaces the
@@ -35,10 +35,11 @@ private:
 };
 
 // The dataset's controls disabled and its scroll handlers (and, when asked, its calculated-
-// fields handler) detached for the object's lifetime; all are put back however it ends.
+// fields handler) detached for the object's lifetime; all are put back however it ends, and,
+// when asked, the dataset goes to its first record before its controls come back.
 class TDatasetDesconectado {
 public:
-    explicit TDatasetDesconectado(TDataSet* ds, bool sinCalculados = false);
+    explicit TDatasetDesconectado(TDataSet* ds, bool sinCalculados = false, bool alPrimero = false);
     ~TDatasetDesconectado();
     TDatasetDesconectado(const TDatasetDesconectado&) = delete;
     TDatasetDesconectado& operator=(const TDatasetDesconectado&) = delete;
@@ -46,6 +47,7 @@ public:
 private:
     QPointer<TDataSet> FDataSet;
     bool FSinCalculados;
+    bool FAlPrimero;
     TDataSetNotifyEvent FDataSetBeforeScroll, FDataSetAfterScroll, FDataSetCalcFields;
 };
 
@@ -75,6 +77,9 @@ class TRefrescoUI {
 public:
     TRefrescoUI() { FReloj.start(); }
     void Procesar();
+    // After row `fila` (from 0), every 64 rows: the window events, then `progreso` with the rows
+    // done, then the silent abort when `cancelado` was set meanwhile (by the wait form's button).
+    void Fila(int fila, const std::function<void(int)>& progreso, const bool& cancelado);
 
 private:
     QElapsedTimer FReloj;

@@ -13,7 +13,8 @@ class TField;
 
 // Writes chosen fields of a dataset into a new Access database file (Jet 4 format, for the
 // .mdb and the .accdb choice alike): one table named after the dataset, one column per field
-// with a type derived from the field's type, one row per record.
+// with a type derived from the field's type, one row per record. The file is written under a
+// temporary name beside the target and put in its place only when complete.
 class TQAccessExport : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +32,8 @@ public:
     void ExportarDataSet();
 
     // The column definition of a field ("NOM_EMPL VARCHAR (10)"), empty for a field that gets
-    // no column.
+    // no column (time, boolean, calculated and lookup fields). Texts longer than a Jet text
+    // column holds become MEMO; money, decimal and large integer fields DOUBLE.
     static QString DefinicionColumna(const TField* f);
     // "CREATE TABLE <dataset> (<definitions>)" for the listed fields.
     QString SentenciaCreateTable() const;
