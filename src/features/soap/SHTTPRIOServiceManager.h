@@ -9,14 +9,9 @@ inline const QString kHttpRioNs = QStringLiteral("Brenmor.HTTPRIO.Documentation"
 
 namespace HTTPRIO {
 
-struct T_SALIDA2 : TRemotable {
-    std::optional<int> CODIGO_SALIDA;
-    std::optional<QString> DESCRIPCION_SALIDA;
-    template <class V> void Visit(V& v) {
-        v("CODIGO_SALIDA", CODIGO_SALIDA);
-        v("DESCRIPCION_SALIDA", DESCRIPCION_SALIDA);
-    }
-    ZEL_REMOTABLE(T_SALIDA2, kMtomDataNs)
+// The service's own result record, with the fields of the file store's.
+struct T_SALIDA2 : ::T_SALIDA2 {
+    const char* ClassName() const override { return "T_SALIDA2"; }
 };
 
 struct T_SALIDA : T_SALIDA2 {
