@@ -366,7 +366,7 @@ TEST_P(GnLibreProcesosServer, RecordCountersStayAboveTheTablesHighestNumber) {
     EXPECT_EQ(dtm.GenerarRMT(flags), 2);
     EXPECT_EQ(dtm.GenerarRMT(VarArrayOf({2, QStringLiteral("GN_DLOGF"), QStringLiteral("RMT_FLAG")})), 1);
     // The counter behind the table's real maximum: the maximum plus one.
-    Exec(QStringLiteral("INSERT INTO GN_DLOGF (COD_EMPR, RMT_FLAG, TXT_FLAG) VALUES (1, 10, 'x')"));
+    Db::Exec(*db, QStringLiteral("INSERT INTO GN_DLOGF (COD_EMPR, RMT_FLAG, TXT_FLAG) VALUES (1, 10, 'x')"));
     EXPECT_EQ(dtm.GenerarRMT(flags), 11);
     // The counter ahead of the table: the counter plus one.
     Db::Exec(*db, QStringLiteral(
