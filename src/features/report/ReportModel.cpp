@@ -143,6 +143,10 @@ TReportBand* TReportDefinition::FindBand(const QString& name) {
     return nullptr;
 }
 
+const TReportBand* TReportDefinition::FindBand(const QString& name) const {
+    return const_cast<TReportDefinition*>(this)->FindBand(name);
+}
+
 TReportBand* TReportDefinition::FindBand(TReportBandType type) {
     for (TReportBand& b : bands)
         if (b.type == type)

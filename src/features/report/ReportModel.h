@@ -114,6 +114,7 @@ public:
     QString script; // kept as written; this engine runs no script
 
     TReportBand* FindBand(const QString& name);
+    const TReportBand* FindBand(const QString& name) const;
     TReportBand* FindBand(TReportBandType type);
     const TReportBand* FindBand(TReportBandType type) const;
     TReportObject* FindObject(const QString& name);

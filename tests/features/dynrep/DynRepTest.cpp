@@ -7,8 +7,10 @@
 
 #include "features/MontoEscrito.h"
 #include "features/report/BandReport.h"
+#include "features/report/ReportDesigner.h"
 #include "features/report/ReportErrors.h"
 #include "features/report/ReportPreview.h"
+#include "features/report/ReportQuery.h"
 #include "framework/controls/QsLsCod.h"
 #include "framework/data/USClientDataSet.h"
 #include "platform/core/SysUtils.h"
@@ -435,6 +437,50 @@ TEST_P(DynRepTest, DeleteDialogRemovesTheChosenReports) {
     const Db::TRows rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][2].AsString(), QStringLiteral("R2"));
+}
+
+TEST_P(DynRepTest, DesignerAddsColumnsAndQueriesThatRunOnTheServer) {
+    auto f = Generador();
+    Elegir(*f, 2);
+    f->Generar();
+    FDialogs->QueueModal(QDialog::Accepted, [&](QDialog* d) {
+        auto* designer = qobject_cast<TReportDesigner*>(d);
+        ASSERT_NE(designer, nullptr);
+        designer->AddFieldMemo(QStringLiteral("C04"));
+        EXPECT_THROW(designer->SetQuery(QStringLiteral("QryEmp"), QStringLiteral("DELETE FROM GN_EMPRE")),
+                     EDatabaseError);
+        designer->SetQuery(QStringLiteral("QryEmp"),
+                           QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = :EMP"));
+        auto& q = designer->Working().queries.back();
+        ASSERT_EQ(q.params.size(), 1u);
+        q.params[0].dataType = QStringLiteral("smallint");
+        q.params[0].expression = QStringLiteral("1 + 1");
+        designer->AddMemo(TReportBandType::PageFooter);
+        designer->SetSelectedText(QStringLiteral("Empresa: [QryEmp.\"NOM_EMPR\"]"));
+        designer->MoveSelected(300, 0);
+        designer->ResizeSelected(400, 15.12);
+        EXPECT_EQ(designer->Working().FindObject(designer->SelectedName())->left, 300);
+    });
+    f->FormaQuickDesigner();
+    const TReportDefinition& d = f->frxRptDesign->Definition();
+    EXPECT_EQ(d.FindBand(QStringLiteral("MasterData1"))->objects.size(), 3u);
+    EXPECT_EQ(d.FindBand(QStringLiteral("MasterData1"))->objects.back().dataField, QStringLiteral("C04"));
+    EXPECT_EQ(d.FindBand(QStringLiteral("Header1"))->objects.back().text, QStringLiteral("Col4"));
+    // The query ran through the generic provider with its typed parameter, on the dialog's connection.
+    TBmFrxDataSet* q = f->frxRptDesign->Query(QStringLiteral("QryEmp"));
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(q->Connected());
+    const TPreparedReport& p = f->frxRptDesign->Prepared();
+    QStringList texts;
+    for (const TPreparedItem& it : p.pages.at(0).items)
+        texts << it.text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Empresa: SERVICIOS DE DEMOSTRACION DOS LTDA")))
+        << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("v1-4")));
+    // The query travels with the saved definition.
+    const TReportDefinition back = TReportDefinition::Load(f->frxRptDesign->SaveToBytes());
+    ASSERT_EQ(back.queries.size(), 1u);
+    EXPECT_EQ(back.queries[0].params[0].expression, QStringLiteral("1 + 1"));
 }
 
 ZEL_SERVER_DB_TESTS(DynRepTest);
