@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     try {
         TServerOptions options;
         options.dbUrl = QStringLiteral("sqlite:") + path;
+        options.demoData = true;
         TServerContext context(options);
         context.EnsureDatabase();
         MakeTable(path, rows);

@@ -109,6 +109,7 @@ void Run(const char* engine, const QString& url, double seconds) {
     TServerOptions o;
     o.dbUrl = url;
     o.demoHashIterations = 1000;
+    o.demoData = true;
     TServerContext ctx(o);
     ctx.EnsureDatabase();
     TListenerOptions lo;

@@ -19,7 +19,8 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-build/bin/zel-appserver --listen "127.0.0.1:$port" &
+# --demo: a new database gets the demo companies and users (without it a new database has no account).
+build/bin/zel-appserver --demo --listen "127.0.0.1:$port" &
 server=$!
 ready=
 for _ in $(seq 100); do

@@ -6,6 +6,8 @@
 #include "server/db/DbConnection.h"
 #include "server/db/SqlText.h"
 
+#include "remote/Protocol.h"
+
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 
@@ -84,6 +86,55 @@ QString KeyWhere(const TTableDef& table, const QStringList& keys, const TDeltaRo
     return parts.join(QStringLiteral(" AND "));
 }
 
+// Columns whose original values take part in locating a row: texts, numbers and dates, never
+// memos or pictures (they compare badly and a change of them is a change of the row anyway).
+bool Comparable(const TColumnDef& c) {
+    return c.type != TFieldType::ftMemo && c.type != TFieldType::ftBlob && !c.identity;
+}
+
+// "Where changed": the key's WHERE, and the original value of every other column that the row
+// changes (for a delete, of every column it read), so that a row another user changed since it was
+// read matches nothing and is refused instead of being overwritten.
+QString ChangedWhere(const TDialect& dialect, const TTableDef& table, const QStringList& keys,
+                     const TDeltaRow& row, VariantList& binds) {
+    QString where = KeyWhere(table, keys, row, binds);
+    QSet<QString> done;
+    for (const QString& k : keys)
+        done.insert(k.toUpper());
+    auto add = [&](const QString& name) {
+        const TColumnDef* c = table.Column(name);
+        if (!c || !Comparable(*c) || done.contains(c->name))
+            return;
+        const Variant* v = FindValue(row.oldValues, c->name);
+        if (!v || v->IsEmpty())
+            return; // the client did not send what it read: nothing to compare
+        done.insert(c->name);
+        const Variant value = v->IsNull() ? Variant::Null() : Normalize(*c, *v);
+        if (value.IsNull()) {
+            where += QStringLiteral(" AND %1 IS NULL").arg(c->name);
+            return;
+        }
+        binds.append(value);
+        const QString param = QStringLiteral(":V%1").arg(binds.size());
+        // SQLite keeps dates as text and fixed texts as written: compare their meaning.
+        if (dialect.IsSqlite() && IsDateType(c->type))
+            where += QStringLiteral(" AND julianday(%1) = julianday(%2)").arg(c->name, param);
+        else if (dialect.IsSqlite() && c->type == TFieldType::ftFixedChar)
+            where += QStringLiteral(" AND RTRIM(%1) = %2").arg(c->name, param);
+        else
+            where += QStringLiteral(" AND %1 = %2").arg(c->name, param);
+    };
+    if (row.kind == TUpdateKind::ukDelete) {
+        for (const auto& [name, value] : row.oldValues)
+            add(name);
+    } else {
+        for (const auto& [name, value] : row.newValues)
+            if (!value.IsEmpty())
+                add(name);
+    }
+    return where;
+}
+
 qint64 Run(IDbConnection& db, const QString& sql, const VariantList& binds) {
     auto st = db.Prepare(sql, false);
     for (int i = 0; i < binds.size(); ++i)
@@ -149,7 +200,7 @@ void ApplyRow(IDbConnection& db, const TTableDef& table, const QStringList& keys
         }
         if (sets.isEmpty())
             return; // only fields of other tables changed: nothing to write here
-        const QString where = KeyWhere(table, keys, row, binds);
+        const QString where = ChangedWhere(db.Dialect(), table, keys, row, binds);
         CheckOneRow(Run(db,
                         QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table.Name(), sets.join(u','), where),
                         binds),
@@ -157,7 +208,7 @@ void ApplyRow(IDbConnection& db, const TTableDef& table, const QStringList& keys
         return;
     }
     case TUpdateKind::ukDelete: {
-        const QString where = KeyWhere(table, keys, row, binds);
+        const QString where = ChangedWhere(db.Dialect(), table, keys, row, binds);
         CheckOneRow(Run(db, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table.Name(), where), binds),
                     table);
         return;
@@ -223,6 +274,14 @@ void InferType(TProviderField& f, const std::vector<std::vector<Variant>>& rows,
 
 } // namespace
 
+// Marks the session's activity at the start and at the end of a request (the unit's time limit
+// counts from the last one).
+struct TAppSession::TActivity {
+    TAppSession& s;
+    explicit TActivity(TAppSession& session) : s(session) { s.FUnitIdle.restart(); }
+    ~TActivity() { s.FUnitIdle.restart(); }
+};
+
 VariantList UnwrapIn(const VariantList& in) {
     if (in.size() == 1 && in[0].IsArray())
         return in[0].Elements();
@@ -234,12 +293,93 @@ TAppSession::TAppSession(TServerContext& context) : FContext(context), FNumber(c
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(FKey.data()), 8);
 }
 
-TAppSession::~TAppSession() = default;
+TAppSession::~TAppSession() {
+    // A unit still open when the connection ends is rolled back, never committed.
+    if (FDb && FDb->Unit().open) {
+        try {
+            EndDbUnit(*FDb, false);
+        } catch (...) {
+        }
+    }
+}
 
 IDbConnection& TAppSession::Db() {
-    if (!FDb)
-        FDb = FContext.OpenDb();
+    if (!FDb) {
+        FDb = FContext.OpenSessionDb();
+        ApplyAccess();
+    }
     return *FDb;
+}
+
+IDbConnection& TAppSession::ServerDb() {
+    if (!Db().Dialect().IsPostgres())
+        return *FDb;
+    if (!FServerDb)
+        FServerDb = FContext.OpenDb();
+    return *FServerDb;
+}
+
+void TAppSession::ApplyAccess() {
+    TClientGuard guard = FContext.ClientGuard();
+    guard.insert = FLoggedIn && FRights.insert;
+    guard.update = FLoggedIn && FRights.edit;
+    guard.remove = FLoggedIn && FRights.remove;
+    FDb->SetClientGuard(std::move(guard));
+    FDb->ScopeCompanies(ServerDb(), FContext.CompanyTables(), FLoggedIn ? FUser.companies : QList<int>());
+}
+
+void TAppSession::RequireCompany(int company) const {
+    if (!FUser.companies.contains(company))
+        throw Exception(
+            QStringLiteral("El usuario %1 no tiene acceso a la empresa %2.").arg(FUser.code).arg(company));
+}
+
+bool TAppSession::InUnit() const {
+    return FUnit == TUnit::Open;
+}
+
+void TAppSession::BeginUnit() {
+    if (FUnit == TUnit::Open)
+        throw Exception(QStringLiteral("Ya hay una transacción abierta en esta sesión."));
+    Db().Unit() = {true, false, 0};
+    FUnit = TUnit::Open;
+}
+
+void TAppSession::CommitUnit() {
+    if (FUnit != TUnit::Open)
+        throw Exception(QStringLiteral("No hay una transacción abierta en esta sesión; no se guardó nada."));
+    FUnit = TUnit::None;
+    EndDbUnit(*FDb, true);
+}
+
+void TAppSession::RollbackUnit() {
+    const bool open = FUnit == TUnit::Open;
+    FUnit = TUnit::None;
+    if (open)
+        EndDbUnit(*FDb, false);
+}
+
+void TAppSession::CheckUnit(const QString& method) {
+    if (FUnit != TUnit::Expired)
+        return;
+    if (method.compare(QLatin1String(Wire::kRollbackUnit), Qt::CaseInsensitive) == 0)
+        return;
+    throw Exception(QStringLiteral("La transacción de la sesión se deshizo porque pasaron más de %1 "
+                                   "segundos sin actividad; no se guardó ningún cambio.")
+                        .arg(FContext.UnitTimeoutMs() / 1000.0));
+}
+
+void TAppSession::Idle() {
+    if (FUnit != TUnit::Open || !FUnitIdle.isValid() ||
+        FUnitIdle.elapsed() <= FContext.UnitTimeoutMs())
+        return;
+    // Ended here so that the unit's locks do not keep other sessions waiting; the client learns
+    // it at its next request.
+    try {
+        EndDbUnit(*FDb, false);
+    } catch (...) {
+    }
+    FUnit = TUnit::Expired;
 }
 
 void TAppSession::RequireLogin() const {
@@ -251,13 +391,19 @@ void TAppSession::RequireLogin() const {
 
 void TAppSession::OpenSession(TSessionUser user, const QString& password) {
     FUser = std::move(user);
+    FRights = TSessionRights::Of(FUser.type, FUser.rights);
     FLoggedIn = true;
+    ApplyAccess();
     FPasswordMac = QMessageAuthenticationCode::hash(password.toUtf8(), FKey, QCryptographicHash::Sha256);
 }
 
 void TAppSession::CloseSession() {
+    const bool was = FLoggedIn;
     FLoggedIn = false;
     FUser = TSessionUser();
+    FRights = TSessionRights();
+    if (was && FDb)
+        ApplyAccess();
     FPasswordMac.clear();
     FServed.clear();
 }
@@ -272,13 +418,16 @@ bool TAppSession::IsSessionPassword(const QString& password) const {
 const TProviderDef& TAppSession::FindProvider(const QString& name) const {
     const TProviderDef* def = FContext.Providers().Find(name);
     if (!def)
-        throw Exception(QStringLiteral("El proveedor \"%1\" no existe en el servidor.").arg(name));
+        throw Exception(
+            QStringLiteral("El proveedor \"%1\" no existe en el servidor.").arg(ClientSql::Excerpt(name)));
     return *def;
 }
 
 TProviderRecords TAppSession::AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
                                             const Variant& commandText) {
+    TActivity activity(*this);
     RequireLogin();
+    CheckUnit();
     const TProviderDef& def = FindProvider(provider);
     QString text;
     const bool client =
@@ -325,6 +474,8 @@ TProviderRecords TAppSession::AS_GetRecords(const QString& provider, const QList
     TProviderRecords out;
     const int n = st->ColumnCount();
     QList<int> untyped;
+    QList<int> secret;    // columns that never leave the server: sent as null
+    QList<int> companyOf; // COD_EMPR of a company table: rows of other companies are left out
     for (int i = 0; i < n; ++i) {
         const TDbColumn& c = st->Column(i);
         TProviderField f;
@@ -333,6 +484,10 @@ TProviderRecords TAppSession::AS_GetRecords(const QString& provider, const QList
         if (!c.table.isEmpty() && !c.column.isEmpty())
             if (const TTableDef* t = schema.Table(c.table))
                 cd = t->Column(c.column);
+        if (cd && cd->secret)
+            secret.append(i);
+        if (cd && cd->name == QLatin1String("COD_EMPR") && FContext.CompanyTables().contains(c.table))
+            companyOf.append(i);
         if (cd) {
             f.type = cd->type;
             f.size = cd->size;
@@ -350,10 +505,20 @@ TProviderRecords TAppSession::AS_GetRecords(const QString& provider, const QList
     }
     try {
         while (st->Next()) {
+            bool foreign = false;
+            for (int i : companyOf) {
+                const Variant v = st->Value(i);
+                if (!v.IsNull() && !FUser.companies.contains(v.AsInteger()))
+                    foreign = true;
+            }
+            if (foreign)
+                continue;
             std::vector<Variant> row;
             row.reserve(n);
             for (int i = 0; i < n; ++i)
                 row.push_back(st->Value(i));
+            for (int i : secret)
+                row[i] = Variant::Null();
             out.rows.push_back(std::move(row));
         }
     } catch (const EDbError& e) {
@@ -428,7 +593,9 @@ TApplyResult TAppSession::AS_ApplyUpdatesMax(const QString& provider, const std:
 
 TApplyResult TAppSession::AS_ApplyUpdatesEx(const QString& provider, const std::vector<TDeltaRow>& delta,
                                             int maxErrors, const Variant& commandText) {
+    TActivity activity(*this);
     RequireLogin();
+    CheckUnit();
     const TProviderDef& def = FindProvider(provider);
     if (def.readOnly)
         throw Exception(QStringLiteral("El proveedor \"%1\" es de solo lectura.").arg(def.name));
@@ -448,6 +615,7 @@ TApplyResult TAppSession::AS_ApplyUpdatesEx(const QString& provider, const std::
     if (!table)
         throw Exception(QStringLiteral("La tabla %1 no está en el esquema del servidor.").arg(tableName));
     const QStringList keys = def.keyFields.isEmpty() ? table->PrimaryKey() : def.keyFields;
+    const bool appendOnly = FContext.AppendOnlyTables().contains(table->Name());
 
     // A negative limit is no limit. Past the limit nothing of the apply stays: the transaction is
     // rolled back and the rows found refused so far are answered.
@@ -462,10 +630,17 @@ TApplyResult TAppSession::AS_ApplyUpdatesEx(const QString& provider, const std::
         try {
             if (savepoints)
                 db.Savepoint(sp);
+            if (delta[i].kind != TUpdateKind::ukInsert && appendOnly)
+                throw Exception(QStringLiteral("La tabla %1 solo admite registros nuevos: sus filas no se "
+                                               "modifican ni se borran.")
+                                    .arg(table->Name()));
             if (delta[i].kind != TUpdateKind::ukInsert && keys.isEmpty())
                 throw Exception(
                     QStringLiteral("La tabla %1 no tiene llave: no se puede localizar el registro.")
                         .arg(table->Name()));
+            // The audit trail's rows come with every change the user may make: they need no right.
+            if (!appendOnly)
+                RequireRowAccess(*table, delta[i]);
             ApplyRow(db, *table, keys, delta[i]);
             if (savepoints)
                 db.ReleaseSavepoint(sp);
@@ -487,8 +662,53 @@ TApplyResult TAppSession::AS_ApplyUpdatesEx(const QString& provider, const std::
     return result;
 }
 
+void TAppSession::RequireRight(TUpdateKind kind) const {
+    if (kind == TUpdateKind::ukInsert && !FRights.insert)
+        throw Exception(QStringLiteral("El usuario %1 no tiene permiso para insertar registros.").arg(FUser.code));
+    if (kind == TUpdateKind::ukModify && !FRights.edit)
+        throw Exception(QStringLiteral("El usuario %1 no tiene permiso para modificar registros.").arg(FUser.code));
+    if (kind == TUpdateKind::ukDelete && !FRights.remove)
+        throw Exception(QStringLiteral("El usuario %1 no tiene permiso para borrar registros.").arg(FUser.code));
+}
+
+void TAppSession::RequireRowAccess(const TTableDef& table, const TDeltaRow& row) const {
+    RequireRight(row.kind);
+    if (!FContext.CompanyTables().contains(table.Name()))
+        return;
+    // The row's company before and after the change, as far as the client sent them; the
+    // connection's company scope refuses what the client left out.
+    auto check = [&](const QList<QPair<QString, Variant>>& values) {
+        const Variant* v = FindValue(values, QStringLiteral("COD_EMPR"));
+        if (!v || v->IsEmptyOrNull())
+            return;
+        int company = 0;
+        try {
+            company = v->AsInteger();
+        } catch (const Exception&) {
+            throw Exception(QStringLiteral("La empresa del registro no es un número."));
+        }
+        RequireCompany(company);
+    };
+    if (row.kind != TUpdateKind::ukInsert)
+        check(row.oldValues);
+    if (row.kind != TUpdateKind::ukDelete)
+        check(row.newValues);
+}
+
 qint64 TAppSession::ExecuteClientSql(const QString& sql, const VariantList& values) {
-    ClientSql::Check(sql, ClientSql::TUse::Execute, FContext.ReservedTables(), FContext.ReadOnlyTables());
+    ClientSql::Check(sql, ClientSql::TUse::Execute, FContext.ReservedTables(),
+                     FContext.ReadOnlyTables() + FContext.AppendOnlyTables());
+    {
+        // The statement's own keyword names its change (PostgreSQL runs a text that begins with
+        // SELECT or WITH read-only; SQLite's authorizer also refuses each change it finds).
+        const QString kw = SqlText::Parse(sql).firstKeyword;
+        if (kw == QLatin1String("INSERT") || kw == QLatin1String("REPLACE"))
+            RequireRight(TUpdateKind::ukInsert);
+        else if (kw == QLatin1String("UPDATE"))
+            RequireRight(TUpdateKind::ukModify);
+        else if (kw == QLatin1String("DELETE"))
+            RequireRight(TUpdateKind::ukDelete);
+    }
     IDbConnection& db = Db();
     auto st = db.Prepare(ClientSql::Adapt(sql, db.Dialect()), true);
     const QStringList& names = st->ParamNames();
@@ -514,10 +734,27 @@ qint64 TAppSession::ExecuteClientSql(const QString& sql, const VariantList& valu
 }
 
 TCallResult TAppSession::AS_Call(const QString& method, const VariantList& in) {
+    TActivity activity(*this);
     if (!FLoggedIn && !AllowedBeforeLogin(method))
         RequireLogin();
+    CheckUnit(method);
+    auto is = [&method](const char* name) {
+        return method.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    if (is(Wire::kBeginUnit) || is(Wire::kCommitUnit) || is(Wire::kRollbackUnit)) {
+        if (is(Wire::kBeginUnit))
+            BeginUnit();
+        else if (is(Wire::kCommitUnit))
+            CommitUnit();
+        else
+            RollbackUnit();
+        TCallResult r;
+        r.result = 0;
+        return r;
+    }
     const TRemoteMethod* m = FContext.Methods().Find(method);
     if (!m)
-        throw Exception(QStringLiteral("El método remoto \"%1\" no existe en el servidor.").arg(method));
+        throw Exception(
+            QStringLiteral("El método remoto \"%1\" no existe en el servidor.").arg(ClientSql::Excerpt(method)));
     return (*m)(*this, in);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "platform/data/IAppServer.h"
+#include "remote/RemoteListener.h"
+#include "server/SessionRights.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -12,6 +15,7 @@
 
 class IDbConnection;
 class TServerContext;
+class TTableDef;
 struct TProviderDef;
 
 // The user a session logged in as.
@@ -30,7 +34,12 @@ struct TSessionUser {
 // database connection (opened on first use, in the connection's thread). Nothing but
 // Set_Appserver and ProgramLogin is served before a login succeeds. Failures of a request raise
 // Exception with a Spanish text, which the listener answers as a fault.
-class TAppSession final : public IAppServer {
+//
+// Save unit: between IniciarTransaccion and ConfirmarTransaccion (or DeshacerTransaccion) every
+// write of the session's requests belongs to one database transaction, begun at the unit's first
+// write (reads before it take no lock). The server rolls the unit back when the client asks, when
+// the connection ends, and when no request arrives for the unit's time limit.
+class TAppSession final : public IAppServer, public IIdleSession {
 public:
     explicit TAppSession(TServerContext& context);
     ~TAppSession() override;
@@ -48,10 +57,22 @@ public:
     TApplyResult AS_ApplyUpdatesEx(const QString& provider, const std::vector<TDeltaRow>& delta,
                                    int maxErrors, const Variant& commandText) override;
     TCallResult AS_Call(const QString& method, const VariantList& in) override;
+    // Rolls back a save unit whose time limit passed.
+    void Idle() override;
+    // A save unit is open (its writes are not committed yet).
+    bool InUnit() const;
 
     // For the remote methods:
     TServerContext& Context() const { return FContext; }
+    // The session's connection: every provider, apply and client text runs here (PostgreSQL: as
+    // the client role, confined to the session's companies).
     IDbConnection& Db();
+    // The server's own connection, for what only the server reads or writes (logins, counters);
+    // on SQLite the session's connection itself.
+    IDbConnection& ServerDb();
+    const TSessionRights& Rights() const { return FRights; }
+    // Raises the refusal when the session's user may not work with rows of `company`.
+    void RequireCompany(int company) const;
     int Number() const { return FNumber; }
     bool LoggedIn() const { return FLoggedIn; }
     const TSessionUser& User() const { return FUser; }
@@ -73,6 +94,14 @@ public:
     qint64 ExecuteClientSql(const QString& sql, const VariantList& values);
 
 private:
+    struct TActivity;
+    enum class TUnit { None, Open, Expired };
+    void BeginUnit();
+    void CommitUnit();
+    void RollbackUnit();
+    // At the start of each request: a unit rolled back by its time limit refuses it.
+    void CheckUnit(const QString& method = {});
+
     struct TServedText {
         QString table;
         QSet<QString> fields;
@@ -85,6 +114,13 @@ private:
 
     TServerContext& FContext;
     std::unique_ptr<IDbConnection> FDb;
+    std::unique_ptr<IDbConnection> FServerDb; // PostgreSQL only
+    TSessionRights FRights;
+    void ApplyAccess(); // the guard and the company scope of the user on the session's connection
+    void RequireRight(TUpdateKind kind) const;
+    void RequireRowAccess(const TTableDef& table, const TDeltaRow& row) const;
+    TUnit FUnit = TUnit::None;
+    QElapsedTimer FUnitIdle; // since the unit's last request
     int FNumber = 0;
     bool FLoggedIn = false;
     TSessionUser FUser;

@@ -11,41 +11,95 @@ namespace ClientSql {
 QString TargetTable(const QString& sql) {
     const SqlText::TParsed p = SqlText::Parse(sql);
     const auto& tk = p.tokens;
+    auto isWord = [&](int i, const char* w) {
+        return i < tk.size() && tk[i].kind == SqlText::TTokenKind::Word && tk[i].text == QLatin1String(w);
+    };
+    auto isPunct = [&](int i, const char* c) {
+        return i < tk.size() && tk[i].kind == SqlText::TTokenKind::Punct && tk[i].text == QLatin1String(c);
+    };
     auto nameAt = [&](int i) -> QString {
+        if (isWord(i, "ONLY"))
+            ++i;
         if (i >= tk.size() ||
-            (tk[i].kind != SqlText::TTokenKind::Word && tk[i].kind != SqlText::TTokenKind::QuotedName))
+            (tk[i].kind != SqlText::TTokenKind::Word && tk[i].kind != SqlText::TTokenKind::QuotedName &&
+             tk[i].kind != SqlText::TTokenKind::String))
             return {};
         QString name = tk[i].text.toUpper();
-        while (i + 2 < tk.size() && tk[i + 1].kind == SqlText::TTokenKind::Punct &&
-               tk[i + 1].text == QLatin1String(".")) {
+        while (isPunct(i + 1, ".") && i + 2 < tk.size()) {
             name = tk[i + 2].text.toUpper();
             i += 2;
         }
         return name;
     };
+    // The statement's own keyword is the first word outside parentheses that is no part of a
+    // WITH list and no function call (replace(…) is a function, REPLACE INTO a statement).
+    int depth = 0;
     for (int i = 0; i < tk.size(); ++i) {
-        if (tk[i].kind != SqlText::TTokenKind::Word)
+        if (isPunct(i, "(")) {
+            ++depth;
+            continue;
+        }
+        if (isPunct(i, ")")) {
+            --depth;
+            continue;
+        }
+        if (depth != 0 || tk[i].kind != SqlText::TTokenKind::Word || isPunct(i + 1, "("))
             continue;
         const QString& w = tk[i].text;
         if (w == QLatin1String("INSERT") || w == QLatin1String("REPLACE")) {
             for (int j = i + 1; j < tk.size(); ++j)
-                if (tk[j].kind == SqlText::TTokenKind::Word && tk[j].text == QLatin1String("INTO"))
+                if (isWord(j, "INTO"))
                     return nameAt(j + 1);
             return {};
         }
         if (w == QLatin1String("UPDATE")) {
             int j = i + 1;
-            if (j + 1 < tk.size() && tk[j].kind == SqlText::TTokenKind::Word &&
-                tk[j].text == QLatin1String("OR"))
+            if (isWord(j, "OR"))
                 j += 2; // UPDATE OR REPLACE
             return nameAt(j);
         }
         if (w == QLatin1String("DELETE"))
-            return nameAt(i + 1) == QLatin1String("FROM") ? nameAt(i + 2) : nameAt(i + 1);
-        if (w != QLatin1String("WITH") && i == 0)
+            return isWord(i + 1, "FROM") ? nameAt(i + 2) : nameAt(i + 1);
+        if (w == QLatin1String("SELECT") || w == QLatin1String("VALUES"))
             return {};
     }
     return {};
+}
+
+namespace {
+
+// Functions no client text calls: those that run a query given as text (a first filter before the
+// engine: they would hide table names from this scan), change settings, signal or end other
+// connections, or reach the database host's files.
+bool ForbiddenFunction(const QString& name) {
+    static const QSet<QString> kNames = {QStringLiteral("SET_CONFIG"),
+                                         QStringLiteral("QUERY_TO_XML"),
+                                         QStringLiteral("QUERY_TO_XMLSCHEMA"),
+                                         QStringLiteral("QUERY_TO_XML_AND_XMLSCHEMA"),
+                                         QStringLiteral("CURSOR_TO_XML"),
+                                         QStringLiteral("CURSOR_TO_XMLSCHEMA"),
+                                         QStringLiteral("TABLE_TO_XML"),
+                                         QStringLiteral("TABLE_TO_XMLSCHEMA"),
+                                         QStringLiteral("TABLE_TO_XML_AND_XMLSCHEMA"),
+                                         QStringLiteral("SCHEMA_TO_XML"),
+                                         QStringLiteral("SCHEMA_TO_XMLSCHEMA"),
+                                         QStringLiteral("SCHEMA_TO_XML_AND_XMLSCHEMA"),
+                                         QStringLiteral("DATABASE_TO_XML"),
+                                         QStringLiteral("DATABASE_TO_XMLSCHEMA"),
+                                         QStringLiteral("DATABASE_TO_XML_AND_XMLSCHEMA"),
+                                         QStringLiteral("TS_STAT"),
+                                         QStringLiteral("TS_REWRITE"),
+                                         QStringLiteral("LOAD_EXTENSION"),
+                                         QStringLiteral("FTS3_TOKENIZER")};
+    return kNames.contains(name) || name.startsWith(QLatin1String("PG_")) ||
+           name.startsWith(QLatin1String("LO_")) || name.startsWith(QLatin1String("DBLINK"));
+}
+
+} // namespace
+
+QString Excerpt(const QString& text) {
+    constexpr int kMax = 40;
+    return text.size() <= kMax ? text : text.left(kMax) + QStringLiteral("…");
 }
 
 void Check(const QString& sql, TUse use, const QStringList& reservedTables,
@@ -68,19 +122,34 @@ void Check(const QString& sql, TUse use, const QStringList& reservedTables,
                 QStringLiteral("La sentencia SQL no está permitida: solo se admiten SELECT, INSERT, "
                                "UPDATE y DELETE."));
     }
-    for (const QString& id : SqlText::Identifiers(p))
+    QStringList names = SqlText::Identifiers(p);
+    // SQLite takes a quoted text where a table name stands ("FROM 'T'").
+    for (const SqlText::TToken& t : p.tokens)
+        if (t.kind == SqlText::TTokenKind::String && t.text.size() <= 64)
+            names.append(t.text.trimmed().toUpper());
+    for (const QString& id : names)
         if (reservedTables.contains(id))
             throw Exception(
                 QStringLiteral(
                     "La sentencia SQL no está permitida: la tabla %1 es de uso reservado del servidor.")
                     .arg(id));
+    for (const QString& fn : SqlText::CalledFunctions(p))
+        if (ForbiddenFunction(fn))
+            throw Exception(
+                QStringLiteral("La sentencia SQL no está permitida: la función %1 es de uso del servidor.")
+                    .arg(Excerpt(fn)));
     if (use == TUse::Execute) {
         const QString target = TargetTable(sql);
         if (!target.isEmpty() && readOnlyTables.contains(target))
             throw Exception(
                 QStringLiteral(
                     "La sentencia SQL no está permitida: la tabla %1 solo se modifica desde el servidor.")
-                    .arg(target));
+                    .arg(Excerpt(target)));
+        // A write whose table this scan cannot tell is refused.
+        if (target.isEmpty() &&
+            (kw == QLatin1String("INSERT") || kw == QLatin1String("UPDATE") || kw == QLatin1String("DELETE")))
+            throw Exception(QStringLiteral("La sentencia SQL no está permitida: no se reconoce la tabla que "
+                                           "modifica."));
     }
 }
 

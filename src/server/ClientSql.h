@@ -17,6 +17,9 @@ enum class TUse { Records, Execute };
 void Check(const QString& sql, TUse use, const QStringList& reservedTables,
            const QStringList& readOnlyTables);
 
+// Client input as a refusal quotes it: a few dozen characters at most.
+QString Excerpt(const QString& clientText);
+
 // The table an INSERT, UPDATE or DELETE writes (upper case); empty for anything else.
 QString TargetTable(const QString& sql);
 

@@ -1,4 +1,5 @@
 #include "server/AppSession.h"
+#include "server/ClientSql.h"
 #include "server/Passwords.h"
 #include "server/ServerContext.h"
 #include "server/ServerRegistry.h"
@@ -49,12 +50,23 @@ TCallResult SetAppserver(TAppSession& s, const VariantList& in) {
 
 // in: [login data, user, password, user type, company prefix, program, local address, connection kind].
 // Refused: result 1 and the text. Accepted: result 0 and the 16 values of the session start.
+TCallResult Login(TAppSession& s, const VariantList& in);
+
 TCallResult ProgramLogin(TAppSession& s, const VariantList& raw) {
-    const VariantList in = UnwrapIn(raw);
+    s.CloseSession();
+    try {
+        return Login(s, UnwrapIn(raw));
+    } catch (const std::exception&) {
+        // Before a login nobody learns the database's own texts.
+        s.CloseSession();
+        return Result(1, {}, QStringLiteral("No fue posible iniciar la sesión por un error del servidor."));
+    }
+}
+
+TCallResult Login(TAppSession& s, const VariantList& in) {
     const QString code = Arg(in, 1).AsString().trimmed().toUpper();
     const QString password = Arg(in, 2).AsString();
-    s.CloseSession();
-    IDbConnection& db = s.Db();
+    IDbConnection& db = s.ServerDb();
     const Db::TRows users = Db::Query(
         db,
         QStringLiteral("SELECT U.NOM_USUA, U.TIP_USUA, U.PER_USUA, U.COD_EMPR, U.FOR_FECH, U.TRA_USUA, "
@@ -168,12 +180,12 @@ TCallResult AsignaEmpresa(TAppSession& s, const VariantList& raw) {
     }
     return Result(1, {},
                   QStringLiteral("El usuario %1 no tiene acceso a la empresa %2.")
-                      .arg(s.User().code, Arg(in, 0).AsString()));
+                      .arg(s.User().code, ClientSql::Excerpt(Arg(in, 0).AsString())));
 }
 
 TCallResult ActualizarSalidas(TAppSession& s, const VariantList&) {
     if (s.User().loginRecord > 0)
-        Db::Exec(s.Db(), QStringLiteral("UPDATE GN_INGRE SET FEC_SALI = :NOW WHERE RMT_INGR = :REC"),
+        Db::Exec(s.ServerDb(), QStringLiteral("UPDATE GN_INGRE SET FEC_SALI = :NOW WHERE RMT_INGR = :REC"),
                  {{QStringLiteral("NOW"), NowToSecond()}, {QStringLiteral("REC"), s.User().loginRecord}});
     return Result(0);
 }
@@ -203,7 +215,8 @@ TCallResult Generic(TAppSession& s, const VariantList& raw) {
     const QString name = Arg(in, 0).AsString().trimmed();
     const TGenericFunction* fn = s.Context().Methods().FindGeneric(name);
     if (!fn)
-        return Result(1, {QStringLiteral("La función remota \"%1\" no existe en el servidor.").arg(name)});
+        return Result(1, {QStringLiteral("La función remota \"%1\" no existe en el servidor.")
+                              .arg(ClientSql::Excerpt(name))});
     VariantList results;
     QString error;
     int rc = 1;

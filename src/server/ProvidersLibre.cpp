@@ -61,8 +61,21 @@ TCallResult GenerarRMT(TAppSession& s, const VariantList& raw) {
     if (!def->Column(QStringLiteral("COD_EMPR")))
         return Fallo(QStringLiteral("La tabla %1 no tiene la columna COD_EMPR.").arg(tabla));
 
+    // Numbers are drawn for new rows of the user's own companies only.
+    if (!s.Rights().insert)
+        return Fallo(
+            QStringLiteral("El usuario %1 no tiene permiso para insertar registros.").arg(s.User().code));
+    if (!s.User().companies.contains(empresa))
+        return Fallo(
+            QStringLiteral("El usuario %1 no tiene acceso a la empresa %2.").arg(s.User().code).arg(empresa));
+
     try {
-        IDbConnection& db = s.Db();
+        // The counters are the server's: clients never write GN_CORMT.
+        IDbConnection& db = s.ServerDb();
+        if (Db::Scalar(db, QStringLiteral("SELECT COD_EMPR FROM GN_EMPRE WHERE COD_EMPR = :E"),
+                       {{QStringLiteral("E"), empresa}})
+                .IsNull())
+            return Fallo(QStringLiteral("La empresa %1 no existe.").arg(empresa));
         const Db::TParams llave{{QStringLiteral("E"), empresa}, {QStringLiteral("T"), tabla}};
         TDbTransaction tx(db, true);
         Db::Exec(

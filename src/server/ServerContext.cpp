@@ -16,9 +16,26 @@ TServerContext::TServerContext(TServerOptions options, const TServerRegistry& re
         f(FProviders);
     for (const auto& f : registry.methods)
         f(FMethods);
-    FReserved = {QStringLiteral("GN_USCLA")};
+    // Password hashes and the login trail (who logged in from which address) are the server's.
+    FReserved = {QStringLiteral("GN_USCLA"), QStringLiteral("GN_INGRE")};
     FReadOnly = {QStringLiteral("GN_USCLA"), QStringLiteral("GN_USUAR"), QStringLiteral("GN_UEMPR"),
-                 QStringLiteral("GN_UPROG"), QStringLiteral("GN_INGRE")};
+                 QStringLiteral("GN_UPROG"), QStringLiteral("GN_INGRE"), QStringLiteral("GN_CORMT")};
+    FAppendOnly = {QStringLiteral("GN_LOGBO")};
+    FUnitTimeoutMs = FOptions.unitTimeoutMs;
+    for (const QString& t : FReserved)
+        FGuard.noRead.insert(t);
+    for (const QString& t : FReadOnly + FAppendOnly)
+        FGuard.noWrite.insert(t);
+    // A user's row names the user's own company and a grant names the company granted: neither
+    // is a row of that company's data.
+    const QStringList notOwned{QStringLiteral("GN_USUAR"), QStringLiteral("GN_UEMPR")};
+    for (const TTableDef* t : FSchema.Tables()) {
+        for (const TColumnDef& c : t->Columns())
+            if (c.secret)
+                FGuard.hiddenColumns.insert(t->Name() + u'.' + c.name);
+        if (t->Column(QStringLiteral("COD_EMPR")) && !notOwned.contains(t->Name()))
+            FCompanyTables.append(t->Name());
+    }
 }
 
 TServerContext::~TServerContext() = default;
@@ -33,11 +50,32 @@ std::unique_ptr<IDbConnection> TServerContext::OpenDb() const {
     return OpenDatabase(FOptions.dbUrl);
 }
 
+std::unique_ptr<IDbConnection> TServerContext::OpenSessionDb() const {
+    return OpenSessionDatabase(FOptions.dbUrl);
+}
+
 bool TServerContext::EnsureDatabase() {
     auto db = OpenDb();
-    return EnsureSchema(*db, FSchema, FRegistry,
-                        FOptions.demoPassword.isEmpty() ? QStringLiteral("demo") : FOptions.demoPassword,
-                        FOptions.demoHashIterations);
+    const bool fresh = EnsureSchema(
+        *db, FSchema, FRegistry, FOptions.demoPassword.isEmpty() ? QStringLiteral("demo") : FOptions.demoPassword,
+        FOptions.demoHashIterations, FOptions.demoData);
+    TClientAccess access;
+    access.clientRole = IsPostgresUrl(FOptions.dbUrl) ? ClientRoleName(FOptions.dbUrl) : QString();
+    for (const TTableDef* t : FSchema.Tables()) {
+        QStringList cols;
+        for (const TColumnDef& c : t->Columns())
+            cols.append(c.name);
+        access.tables.insert(t->Name(), cols);
+    }
+    access.noRead = FGuard.noRead;
+    access.hiddenColumns = FGuard.hiddenColumns;
+    for (const QString& t : FReadOnly)
+        access.noWrite.insert(t);
+    for (const QString& t : FAppendOnly)
+        access.insertOnly.insert(t);
+    access.companyTables = FCompanyTables;
+    db->PrepareClientAccess(access);
+    return fresh;
 }
 
 QMap<QString, int> TServerContext::Seed(int rows) {
@@ -72,7 +110,7 @@ QString TServerContext::ServerDate() {
 }
 
 bool EnsureSchema(IDbConnection& db, const TSchema& schema, const TServerRegistry& registry,
-                  const QString& demoPassword, int demoHashIterations) {
+                  const QString& demoPassword, int demoHashIterations, bool demoData) {
     const QStringList existing = db.TableNames();
     QList<const TTableDef*> missing;
     for (const TTableDef* t : schema.Tables())
@@ -85,7 +123,7 @@ bool EnsureSchema(IDbConnection& db, const TSchema& schema, const TServerRegistr
     for (const TTableDef* t : missing)
         for (const QString& s : t->Ddl(db.Dialect()))
             db.ExecScript(s);
-    if (fresh) {
+    if (fresh && demoData) {
         TRowWriter rows(db, schema);
         TDemoContext ctx{rows, demoPassword,
                          demoHashIterations > 0 ? demoHashIterations : Passwords::kDefaultIterations};

@@ -3,6 +3,7 @@
 #include "platform/data/IAppServer.h"
 #include "server/ProviderCatalog.h"
 #include "server/ServerRegistry.h"
+#include "server/db/DbConnection.h"
 #include "server/schema/Schema.h"
 
 #include <QString>
@@ -18,6 +19,12 @@ struct TServerOptions {
     QString demoPassword; // password of the demo user DEMO in a new database; empty: "demo"
     // Hash iterations of the demo users' passwords (tests lower it to log in quickly).
     int demoHashIterations = 0; // 0: Passwords::kDefaultIterations
+    // A save unit (one transaction over several requests) that sees no request for this long is
+    // rolled back by the server.
+    int unitTimeoutMs = 30000;
+    // A new database gets the demo rows (companies, their trees, the demo users) only when asked;
+    // otherwise it has no account until `zel-appserver user add` makes one.
+    bool demoData = false;
 };
 
 // What every session of one server shares: the schema, the provider catalogue, the remote methods
@@ -30,6 +37,10 @@ public:
     TServerContext& operator=(const TServerContext&) = delete;
 
     const TServerOptions& Options() const { return FOptions; }
+    // The save units' time limit, read by the sessions at each look at their unit (tests shorten
+    // it while the server runs).
+    int UnitTimeoutMs() const { return FUnitTimeoutMs; }
+    void SetUnitTimeoutMs(int ms) { FUnitTimeoutMs = ms; }
     const TSchema& Schema() const { return FSchema; }
     const TProviderCatalog& Providers() const { return FProviders; }
     const TMethodRegistry& Methods() const { return FMethods; }
@@ -38,11 +49,22 @@ public:
     const QStringList& ReservedTables() const { return FReserved; }
     // Tables that only the server writes (users, their companies and rights, logins).
     const QStringList& ReadOnlyTables() const { return FReadOnly; }
+    // Tables whose rows clients only add (the audit trail): an apply may insert, never change or
+    // delete them.
+    const QStringList& AppendOnlyTables() const { return FAppendOnly; }
     int ThreadCount() const;
+    // Tables whose rows belong to a company (a COD_EMPR column that is the row's owner).
+    const QStringList& CompanyTables() const { return FCompanyTables; }
+    // The rules for every client text (before the session's rights are added).
+    const TClientGuard& ClientGuard() const { return FGuard; }
 
+    // The server's own connection (logins, counters, users: the tables clients never write).
     std::unique_ptr<IDbConnection> OpenDb() const;
-    // Creates the tables that are missing; a database without any of them also gets the demo
-    // rows. Returns true when the database was new.
+    // A session's connection (PostgreSQL: logged in as the client role).
+    std::unique_ptr<IDbConnection> OpenSessionDb() const;
+    // Creates the tables that are missing (a database without any of them also gets the demo rows
+    // when the options ask for them) and sets what the sessions' connections may touch (refusing
+    // a PostgreSQL superuser). Returns true when the database was new.
     bool EnsureDatabase();
 
     // Runs every subsystem's seed generator in one transaction; returns rows written per table.
@@ -63,10 +85,14 @@ private:
     TMethodRegistry FMethods;
     QStringList FReserved;
     QStringList FReadOnly;
+    QStringList FAppendOnly;
+    QStringList FCompanyTables;
+    TClientGuard FGuard;
     std::atomic<int> FSessions{0};
+    std::atomic<int> FUnitTimeoutMs{30000};
 };
 
 // Creates the missing tables of `schema` in `db` (and, for a new database, runs the demo-data
 // functions). Returns true when the database had none of the tables.
 bool EnsureSchema(IDbConnection& db, const TSchema& schema, const TServerRegistry& registry,
-                  const QString& demoPassword, int demoHashIterations = 0);
+                  const QString& demoPassword, int demoHashIterations = 0, bool demoData = true);

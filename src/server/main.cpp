@@ -89,15 +89,34 @@ int Fail(const QString& text) {
     return 1;
 }
 
+// The database address of the command line. A PostgreSQL password never comes this way (any
+// user of the machine reads a process's arguments): libpq takes it from its password file
+// (~/.pgpass or PGPASSFILE) or from PGPASSWORD.
+QString DbUrl(const QCommandLineParser& p) {
+    const QString url = p.isSet(QStringLiteral("db")) ? p.value(QStringLiteral("db")) : DefaultDbUrl();
+    if (IsPostgresUrl(url) && (!QUrl(url).password().isEmpty() || url.contains(QLatin1String("password="))))
+        throw Exception(QStringLiteral(
+            "la contraseña de PostgreSQL no va en --db: póngala en el archivo de contraseñas de libpq "
+            "(~/.pgpass o PGPASSFILE) o en PGPASSWORD"));
+    return url;
+}
+
 int RunServer(QCoreApplication& app, const QCommandLineParser& p) {
     TServerOptions opt;
-    opt.dbUrl = p.isSet(QStringLiteral("db")) ? p.value(QStringLiteral("db")) : DefaultDbUrl();
+    opt.dbUrl = DbUrl(p);
     opt.threadCount = p.value(QStringLiteral("threads")).toInt();
     opt.demoPassword = qEnvironmentVariable("ZEL_DEMO_PASSWORD");
+    opt.demoData = p.isSet(QStringLiteral("demo"));
     TServerContext ctx(opt);
     if (ctx.EnsureDatabase())
-        Log(QStringLiteral("Base de datos nueva con el esquema y los datos de demostración: %1")
-                .arg(ShownUrl(opt.dbUrl)));
+        Log(opt.demoData
+                ? QStringLiteral("Base de datos nueva con el esquema y los datos de demostración: %1")
+                      .arg(ShownUrl(opt.dbUrl))
+                : QStringLiteral("Base de datos nueva con el esquema y sin usuarios: %1 (cree uno con "
+                                 "zel-appserver user add, o empiece con --demo)")
+                      .arg(ShownUrl(opt.dbUrl)));
+    else if (opt.demoData)
+        Log(QStringLiteral("La base de datos ya existía: --demo no le agrega datos."));
 
     TListenerOptions lo;
     QString listen = p.isSet(QStringLiteral("listen")) ? p.value(QStringLiteral("listen"))
@@ -153,7 +172,7 @@ int RunSeed(const QCommandLineParser& p) {
     if (!ok || rows < 1)
         return Fail(QStringLiteral("seed necesita --rows N (N mayor que 0)"));
     TServerOptions opt;
-    opt.dbUrl = p.isSet(QStringLiteral("db")) ? p.value(QStringLiteral("db")) : DefaultDbUrl();
+    opt.dbUrl = DbUrl(p);
     TServerContext ctx(opt);
     const QMap<QString, int> inserted = ctx.Seed(rows);
     for (auto it = inserted.cbegin(); it != inserted.cend(); ++it)
@@ -167,7 +186,7 @@ int RunUser(const QCommandLineParser& p, const QStringList& args) {
             "uso: zel-appserver user add|passwd [--db URL] USUARIO (la contraseña se lee de la "
             "entrada estándar)"));
     TServerOptions opt;
-    opt.dbUrl = p.isSet(QStringLiteral("db")) ? p.value(QStringLiteral("db")) : DefaultDbUrl();
+    opt.dbUrl = DbUrl(p);
     TServerContext ctx(opt);
     ctx.EnsureDatabase();
     auto db = ctx.OpenDb();
@@ -202,12 +221,15 @@ int main(int argc, char** argv) {
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "Servidor de aplicaciones.\n"
-        "  zel-appserver [--db URL] [--listen HOST:PUERTO] [--tls-cert F --tls-key F]\n"
+        "  zel-appserver [--db URL] [--listen HOST:PUERTO] [--tls-cert F --tls-key F] [--demo]\n"
         "  zel-appserver seed --rows N [--db URL]\n"
         "  zel-appserver user add|passwd [--db URL] [--name N --type C|D|A --rights SSSSSSSSS --companies "
         "1,2] "
         "USUARIO\n"
-        "URL: sqlite:RUTA (por omisión un archivo en la carpeta de datos del usuario) o postgresql://…"));
+        "URL: sqlite:RUTA (por omisión un archivo en la carpeta de datos del usuario) o "
+        "postgresql://USUARIO@HOST:PUERTO/BASE[?schema=S&client=ROL] (contraseña en ~/.pgpass o "
+        "PGPASSWORD; USUARIO es dueño de las tablas y no superusuario; los clientes trabajan con el rol "
+        "ROL, por omisión USUARIO_client)"));
     p.addHelpOption();
     p.addVersionOption();
     p.addOption({QStringLiteral("db"), QStringLiteral("Base de datos."), QStringLiteral("URL")});
@@ -215,6 +237,9 @@ int main(int argc, char** argv) {
                  QStringLiteral("HOST:PUERTO")});
     p.addOption({QStringLiteral("tls-cert"), QStringLiteral("Certificado TLS (PEM)."), QStringLiteral("F")});
     p.addOption({QStringLiteral("tls-key"), QStringLiteral("Llave privada TLS (PEM)."), QStringLiteral("F")});
+    p.addOption({QStringLiteral("demo"),
+                 QStringLiteral("Una base de datos nueva recibe los datos de demostración (empresas y los "
+                                "usuarios DEMO, DIGITA y AUDITOR).")});
     p.addOption({QStringLiteral("threads"),
                  QStringLiteral("Hilos que se anuncian a los procesos del cliente."), QStringLiteral("N")});
     p.addOption({QStringLiteral("rows"), QStringLiteral("seed: filas de las tablas principales."),

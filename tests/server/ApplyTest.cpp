@@ -157,7 +157,7 @@ TEST_P(ApplyTest, GenericProviderResolvesIntoTheTableOfTheTextItRead) {
 
 TEST_P(ApplyTest, ServerOwnTablesAndJoinsAreNotWritable) {
     Conn().AS_GetRecords(QStringLiteral("DtsPTemporal"), {},
-                         Variant(QStringLiteral("SELECT * FROM GN_USUAR")));
+                         Variant(QStringLiteral("SELECT COD_USUA, NOM_USUA, PER_USUA FROM GN_USUAR")));
     const TValues key{{QStringLiteral("COD_USUA"), QStringLiteral("DEMO")}};
     EXPECT_THROW(
         Conn().AS_ApplyUpdates(QStringLiteral("DtsPTemporal"),

@@ -115,7 +115,7 @@ TEST_P(RecordsTest, TextsWrittenForOtherEnginesRunOnBoth) {
             .rows.size(),
         1u);
     EXPECT_EQ(Temporal(QStringLiteral(
-                           "SELECT NOM_USUA, USU_MBOX, PAS_MBOX  FROM GN_USUAR  WHERE (UPPER (COD_USUA) = "
+                           "SELECT NOM_USUA, USU_MBOX  FROM GN_USUAR  WHERE (UPPER (COD_USUA) = "
                            "UPPER (:P_COD_USUA)) "),
                        {{QStringLiteral("P_COD_USUA"), QStringLiteral("demo")}})
                   .rows.size(),

@@ -26,6 +26,7 @@ QString SqliteTemplate() {
         TServerOptions o;
         o.dbUrl = QStringLiteral("sqlite:") + p;
         o.demoHashIterations = kTestHashIterations;
+        o.demoData = true;
         TServerContext ctx(o);
         ctx.EnsureDatabase();
         return p;
@@ -64,6 +65,7 @@ ServerFixture::ServerFixture(TTestDb db) : FKind(db) {
     o.dbUrl = FUrl;
     o.demoPassword = QStringLiteral("demo");
     o.demoHashIterations = kTestHashIterations;
+    o.demoData = true;
     FContext = std::make_unique<TServerContext>(o);
     FContext->EnsureDatabase();
     TListenerOptions lo;

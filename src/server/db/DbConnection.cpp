@@ -3,6 +3,9 @@
 #include "server/db/PgConnection.h"
 #include "server/db/SqliteConnection.h"
 
+#include <QUrl>
+#include <QUrlQuery>
+
 QString TDialect::EngineName() const {
     return IsSqlite() ? QStringLiteral("SQLITE") : QStringLiteral("PG");
 }
@@ -128,6 +131,32 @@ bool TDialect::ParseDateTimeText(const QString& text, TDateTime& out) {
 
 bool IsPostgresUrl(const QString& url) {
     return url.startsWith(QLatin1String("postgresql://")) || url.startsWith(QLatin1String("postgres://"));
+}
+
+QString ClientRoleName(const QString& url) {
+    const QUrl u(url);
+    const QString given = QUrlQuery(u).queryItemValue(QStringLiteral("client"));
+    if (!given.isEmpty())
+        return given;
+    const QString user = u.userName().isEmpty() ? qEnvironmentVariable("PGUSER") : u.userName();
+    return (user.isEmpty() ? QStringLiteral("zel") : user) + QStringLiteral("_client");
+}
+
+QString ClientRoleUrl(const QString& url) {
+    QUrl u(url);
+    const QString role = ClientRoleName(url);
+    QUrlQuery q(u);
+    q.removeAllQueryItems(QStringLiteral("client"));
+    u.setQuery(q);
+    u.setUserName(role);
+    u.setPassword(QString());
+    return u.toString(QUrl::FullyEncoded);
+}
+
+std::unique_ptr<IDbConnection> OpenSessionDatabase(const QString& url) {
+    if (IsPostgresUrl(url))
+        return std::make_unique<TPgConnection>(ClientRoleUrl(url), true);
+    return OpenDatabase(url);
 }
 
 std::unique_ptr<IDbConnection> OpenDatabase(const QString& url) {

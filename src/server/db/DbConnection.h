@@ -4,6 +4,9 @@
 #include "platform/core/Variant.h"
 #include "platform/data/IAppServer.h"
 
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +60,26 @@ ZEL_DECLARE_EXCEPTION(EDbError, EDatabaseError)
 // A UNIQUE or PRIMARY KEY constraint refused the write.
 ZEL_DECLARE_EXCEPTION(EDbUniqueViolation, EDbError)
 
+// What a client's text may touch, decided by the engine where it can (SQLite's authorizer; on
+// PostgreSQL the client role's privileges do the same). Names are upper case.
+struct TClientGuard {
+    QSet<QString> noRead;        // tables a client text never reads
+    QSet<QString> hiddenColumns; // "TABLE.COLUMN": secret columns no client text reads
+    QSet<QString> noWrite;       // tables only the server writes
+    // The session's rights: statements that insert, change or delete rows.
+    bool insert = true, update = true, remove = true;
+};
+
+// What the server grants the clients in a database: every table of the schema, less the reads and
+// writes of TClientGuard; tables that take only inserts from clients (the audit trail); the
+// tables whose rows belong to a company.
+struct TClientAccess {
+    QString clientRole;                 // PostgreSQL: the role of the sessions' connections
+    QHash<QString, QStringList> tables; // table → its columns
+    QSet<QString> noRead, hiddenColumns, noWrite, insertOnly;
+    QStringList companyTables;
+};
+
 class IDbStatement {
 public:
     virtual ~IDbStatement() = default;
@@ -109,33 +132,122 @@ public:
 
     // Existing table names, upper case.
     virtual QStringList TableNames() = 0;
+
+    // A save unit of the session on this connection: while open, its transaction begins with the
+    // first TDbTransaction (so that reads before it take no write lock) and every TDbTransaction
+    // becomes a savepoint of it; EndDbUnit commits or rolls it back.
+    struct TUnitState {
+        bool open = false;
+        bool begun = false; // the unit's transaction was begun
+        int depth = 0;      // savepoints open inside it
+    };
+    TUnitState& Unit() { return FUnitState; }
+
+    // Confines what this connection writes (and, where the engine can, reads) in `tables` (the
+    // tables with a COD_EMPR column) to the rows of `companies`; rows without a company stay
+    // free. `server` is the server's own connection to the same database (PostgreSQL keeps the
+    // session's companies in a table only the server writes).
+    virtual void ScopeCompanies(IDbConnection& server, const QStringList& tables,
+                                const QList<int>& companies) = 0;
+
+    // Makes the database ready for the sessions' connections (PostgreSQL: refuses a superuser, the
+    // client role's privileges and row policies). Raises EDbError when it cannot.
+    virtual void PrepareClientAccess(const TClientAccess& access) = 0;
+
+    // The rules for client texts prepared with clientText = true.
+    void SetClientGuard(TClientGuard guard) { FGuard = std::move(guard); }
+    const TClientGuard& ClientGuard() const { return FGuard; }
+
+private:
+    TClientGuard FGuard;
+    TUnitState FUnitState;
 };
 
-// Rolls back unless committed.
+// Rolls back unless committed. Inside a save unit it is a savepoint of the unit's transaction.
 class TDbTransaction {
 public:
-    explicit TDbTransaction(IDbConnection& db, bool write = true) : FDb(db) { FDb.Begin(write); }
+    explicit TDbTransaction(IDbConnection& db, bool write = true) : FDb(db) {
+        IDbConnection::TUnitState& u = FDb.Unit();
+        if (!u.open) {
+            FDb.Begin(write);
+            return;
+        }
+        if (!u.begun) {
+            FDb.Begin(true);
+            u.begun = true;
+        } else if (!FDb.InTransaction()) {
+            throw EDbError(UnitLostText());
+        }
+        FLevel = QStringLiteral("ZEL_UNIDAD_%1").arg(u.depth + 1);
+        FDb.Savepoint(FLevel);
+        ++u.depth;
+    }
     ~TDbTransaction() {
-        if (!FDone) {
-            try {
+        if (FDone)
+            return;
+        try {
+            if (FLevel.isEmpty()) {
                 FDb.Rollback();
-            } catch (...) {
+                return;
             }
+            --FDb.Unit().depth;
+            if (FDb.InTransaction()) {
+                FDb.RollbackToSavepoint(FLevel);
+                FDb.ReleaseSavepoint(FLevel);
+            }
+        } catch (...) {
         }
     }
     TDbTransaction(const TDbTransaction&) = delete;
     TDbTransaction& operator=(const TDbTransaction&) = delete;
     void Commit() {
-        FDb.Commit();
+        if (FLevel.isEmpty()) {
+            FDb.Commit();
+        } else {
+            FDb.ReleaseSavepoint(FLevel);
+            --FDb.Unit().depth;
+        }
         FDone = true;
+    }
+    static QString UnitLostText() {
+        return QStringLiteral(
+            "La transacción de la sesión se perdió en la base de datos; no se guardó ningún cambio.");
     }
 
 private:
     IDbConnection& FDb;
+    QString FLevel; // the savepoint inside a save unit
     bool FDone = false;
 };
+
+// Ends the connection's save unit: commits (or rolls back) what it wrote. A unit whose transaction
+// the database ended on its own raises on commit.
+inline void EndDbUnit(IDbConnection& db, bool commit) {
+    const bool begun = db.Unit().begun;
+    db.Unit() = {};
+    if (!begun)
+        return;
+    if (!db.InTransaction()) {
+        if (commit)
+            throw EDbError(TDbTransaction::UnitLostText());
+        return;
+    }
+    if (commit)
+        db.Commit();
+    else
+        db.Rollback();
+}
 
 // Opens a database by its URL: "sqlite:PATH" or "postgresql://…" (libpq's URI form). Raises
 // EDbError with the database's text when it cannot.
 std::unique_ptr<IDbConnection> OpenDatabase(const QString& url);
+// The connection a session's requests run on. SQLite: the same as OpenDatabase (its authorizer
+// guards the client texts). PostgreSQL: logged in as the client role (ClientRoleUrl), which may
+// read and write only what clients may and sees only the session's companies.
+std::unique_ptr<IDbConnection> OpenSessionDatabase(const QString& url);
+// The client role's address: the URL's query item "client" names the role, by default the URL's
+// user followed by "_client"; its password, like the server's, comes from libpq's password file
+// or PGPASSWORD.
+QString ClientRoleUrl(const QString& url);
+QString ClientRoleName(const QString& url);
 bool IsPostgresUrl(const QString& url);

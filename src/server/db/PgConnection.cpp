@@ -1,5 +1,6 @@
 #include "server/db/PgConnection.h"
 
+#include "server/db/DbUtil.h"
 #include "server/db/SqlText.h"
 
 #include <QRegularExpression>
@@ -308,11 +309,12 @@ private:
 
 } // namespace
 
-TPgConnection::TPgConnection(const QString& url) {
+TPgConnection::TPgConnection(const QString& url, bool sessionRole) {
     QUrl u(url);
     QUrlQuery q(u);
     FSchema = q.queryItemValue(QStringLiteral("schema"));
     q.removeAllQueryItems(QStringLiteral("schema"));
+    q.removeAllQueryItems(QStringLiteral("client"));
     u.setQuery(q);
     const QByteArray conninfo = u.toString(QUrl::FullyEncoded).toUtf8();
     FConn = PQconnectdb(conninfo.constData());
@@ -330,7 +332,10 @@ TPgConnection::TPgConnection(const QString& url) {
         static const QRegularExpression kName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
         if (!kName.match(FSchema).hasMatch())
             throw EDbError(QStringLiteral("Nombre de esquema inválido: %1").arg(FSchema));
-        Exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1; SET search_path TO %1").arg(FSchema));
+        if (sessionRole)
+            Exec(QStringLiteral("SET search_path TO %1").arg(FSchema));
+        else
+            Exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1; SET search_path TO %1").arg(FSchema));
     }
 }
 
@@ -407,7 +412,20 @@ void TPgConnection::RollbackToSavepoint(const QString& name) {
 
 void TPgConnection::ExecuteReadOnly(IDbStatement& st) {
     if (InTransaction()) {
-        st.Execute();
+        // Inside the session's transaction: a read-only subtransaction, rolled back after the
+        // rows were read (it changed nothing), so the transaction goes on as it was.
+        const QString sp = QStringLiteral("ZEL_LECTURA");
+        Savepoint(sp);
+        try {
+            Exec(QStringLiteral("SET TRANSACTION READ ONLY"));
+            st.Execute();
+        } catch (...) {
+            RollbackToSavepoint(sp);
+            ReleaseSavepoint(sp);
+            throw;
+        }
+        RollbackToSavepoint(sp);
+        ReleaseSavepoint(sp);
         return;
     }
     Exec(QStringLiteral("BEGIN READ ONLY"));
@@ -418,6 +436,98 @@ void TPgConnection::ExecuteReadOnly(IDbStatement& st) {
         throw;
     }
     Exec(QStringLiteral("COMMIT"));
+}
+
+namespace {
+QString QuotedRole(const QString& role) {
+    static const QRegularExpression kName(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+    if (!kName.match(role).hasMatch())
+        throw EDbError(QStringLiteral("Nombre de rol inválido: %1").arg(role.left(64)));
+    return QLatin1Char('"') + role + QLatin1Char('"');
+}
+} // namespace
+
+void TPgConnection::PrepareClientAccess(const TClientAccess& a) {
+    const Db::TRows me = Db::Query(
+        *this, QStringLiteral("SELECT rolname, rolsuper FROM pg_roles WHERE rolname = current_user"));
+    if (me.empty() || me[0][1].AsBoolean())
+        throw EDbError(
+            QStringLiteral(
+                "El servidor no trabaja con un superusuario de PostgreSQL (%1): conéctelo con un rol sin "
+                "privilegios de superusuario, dueño de las tablas.")
+                .arg(me.empty() ? QString() : me[0][0].AsString()));
+    const QString owner = me[0][0].AsString();
+    const QString role = QuotedRole(a.clientRole);
+    const Db::TRows client = Db::Query(
+        *this,
+        QStringLiteral("SELECT rolsuper, rolbypassrls, pg_has_role(rolname, current_user, 'MEMBER') FROM "
+                       "pg_roles WHERE rolname = :R"),
+        {{QStringLiteral("R"), a.clientRole}});
+    if (client.empty())
+        throw EDbError(QStringLiteral("Falta el rol de los clientes \"%1\" en PostgreSQL: créelo con CREATE "
+                                      "ROLE %1 LOGIN (sin otros privilegios).")
+                           .arg(a.clientRole));
+    if (a.clientRole == owner || client[0][0].AsBoolean() || client[0][1].AsBoolean() ||
+        client[0][2].AsBoolean())
+        throw EDbError(QStringLiteral("El rol de los clientes \"%1\" no puede ser superusuario, saltar las "
+                                      "políticas de filas ni ser miembro del rol del servidor.")
+                           .arg(a.clientRole));
+
+    // The privileges are set again at every start, so a changed schema or rule takes effect.
+    QStringList ddl;
+    ddl << QStringLiteral("CREATE TABLE IF NOT EXISTS ZEL_SESEMP (PID INTEGER NOT NULL, COD_EMPR INTEGER NOT "
+                          "NULL, PRIMARY KEY (PID, COD_EMPR))");
+    ddl << QStringLiteral("DO $$BEGIN EXECUTE format('GRANT USAGE ON SCHEMA %I TO %s', current_schema(), "
+                          "%1); END$$")
+               .arg(QLatin1Char('\'') + role + QLatin1Char('\''));
+    ddl << QStringLiteral("DO $$BEGIN EXECUTE format('REVOKE ALL ON ALL TABLES IN SCHEMA %I FROM %s', "
+                          "current_schema(), %1); EXECUTE format('GRANT USAGE ON ALL SEQUENCES IN SCHEMA %I "
+                          "TO %s', current_schema(), %1); END$$")
+               .arg(QLatin1Char('\'') + role + QLatin1Char('\''));
+    ddl << QStringLiteral("GRANT SELECT ON ZEL_SESEMP TO %1").arg(role);
+    for (auto it = a.tables.cbegin(); it != a.tables.cend(); ++it) {
+        const QString& t = it.key();
+        if (!a.noRead.contains(t)) {
+            QStringList shown;
+            for (const QString& c : it.value())
+                if (!a.hiddenColumns.contains(t + u'.' + c))
+                    shown.append(c);
+            if (shown.size() == it.value().size())
+                ddl << QStringLiteral("GRANT SELECT ON %1 TO %2").arg(t, role);
+            else if (!shown.isEmpty())
+                ddl << QStringLiteral("GRANT SELECT (%1) ON %2 TO %3").arg(shown.join(u','), t, role);
+        }
+        if (a.insertOnly.contains(t))
+            ddl << QStringLiteral("GRANT INSERT ON %1 TO %2").arg(t, role);
+        else if (!a.noWrite.contains(t))
+            ddl << QStringLiteral("GRANT INSERT, UPDATE, DELETE ON %1 TO %2").arg(t, role);
+    }
+    // Rows of a company table: only those of the session's companies (the server writes them in
+    // ZEL_SESEMP under the session connection's process id), for reading and for writing.
+    const QString inScope =
+        QStringLiteral("(COD_EMPR IS NULL OR COD_EMPR IN (SELECT S.COD_EMPR FROM ZEL_SESEMP S WHERE S.PID = "
+                       "pg_backend_pid()))");
+    for (const QString& t : a.companyTables) {
+        ddl << QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY").arg(t);
+        ddl << QStringLiteral("DROP POLICY IF EXISTS ZEL_EMPRESA ON %1").arg(t);
+        ddl << QStringLiteral("CREATE POLICY ZEL_EMPRESA ON %1 TO %2 USING %3 WITH CHECK %3")
+                   .arg(t, role, inScope);
+    }
+    TDbTransaction tx(*this, true);
+    ExecScript(ddl.join(QStringLiteral(";\n")));
+    tx.Commit();
+}
+
+void TPgConnection::ScopeCompanies(IDbConnection& server, const QStringList&, const QList<int>& companies) {
+    const int pid = PQbackendPID(FConn);
+    TDbTransaction tx(server, true);
+    Db::Exec(server, QStringLiteral("DELETE FROM ZEL_SESEMP WHERE PID = :P"), {{QStringLiteral("P"), pid}});
+    for (int c : companies)
+        Db::Exec(
+            server,
+            QStringLiteral("INSERT INTO ZEL_SESEMP (PID, COD_EMPR) VALUES (:P, :E) ON CONFLICT DO NOTHING"),
+            {{QStringLiteral("P"), pid}, {QStringLiteral("E"), c}});
+    tx.Commit();
 }
 
 QStringList TPgConnection::TableNames() {

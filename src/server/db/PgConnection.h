@@ -14,7 +14,9 @@ class TPgConnection final : public IDbConnection {
 public:
     // `url` is libpq's URI; a query item "schema=NAME" makes NAME the search path (created when
     // missing), so several databases of ours can share one PostgreSQL database.
-    explicit TPgConnection(const QString& url);
+    // `sessionRole`: a connection of the client role, which sets the search path but creates no
+    // schema.
+    explicit TPgConnection(const QString& url, bool sessionRole = false);
     ~TPgConnection() override;
 
     const TDialect& Dialect() const override { return FDialect; }
@@ -31,6 +33,9 @@ public:
     void RollbackToSavepoint(const QString& name) override;
     void ExecuteReadOnly(IDbStatement& st) override;
     QStringList TableNames() override;
+    void ScopeCompanies(IDbConnection& server, const QStringList& tables,
+                        const QList<int>& companies) override;
+    void PrepareClientAccess(const TClientAccess& access) override;
 
     pg_conn* Handle() const { return FConn; }
     QString SchemaName() const { return FSchema; }

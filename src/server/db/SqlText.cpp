@@ -54,6 +54,66 @@ TParsed Parse(const QString& sql) {
         } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
             const int end = s.indexOf(QLatin1String("*/"), i + 2);
             i = end < 0 ? n : end + 2;
+        } else if ((c == u'E' || c == u'e') && i + 1 < n && s[i + 1] == u'\'' &&
+                   (i == 0 || !IsNameChar(s[i - 1]))) {
+            // PostgreSQL's escape string E'…': a backslash takes the next character with it.
+            int j = i + 2;
+            QString inner;
+            while (j < n) {
+                if (s[j] == u'\\' && j + 1 < n) {
+                    inner += s[j + 1];
+                    j += 2;
+                    continue;
+                }
+                if (s[j] == u'\'') {
+                    if (j + 1 < n && s[j + 1] == u'\'') {
+                        inner += u'\'';
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                inner += s[j++];
+            }
+            const int end = j < n ? j + 1 : n;
+            add(TTokenKind::String, i, end - i, inner);
+            i = end;
+        } else if ((c == u'U' || c == u'u') && i + 2 < n && s[i + 1] == u'&' &&
+                   (s[i + 2] == u'"' || s[i + 2] == u'\'') && (i == 0 || !IsNameChar(s[i - 1]))) {
+            // A Unicode-escaped name or text U&"…" / U&'…': \XXXX and \+XXXXXX are characters.
+            const QChar close = s[i + 2];
+            int j = i + 3;
+            QString inner;
+            while (j < n) {
+                if (s[j] == close) {
+                    if (j + 1 < n && s[j + 1] == close) {
+                        inner += close;
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                if (s[j] == u'\\' && j + 1 < n) {
+                    const bool wide = s[j + 1] == u'+';
+                    const int digits = wide ? 6 : 4;
+                    const int from = j + (wide ? 2 : 1);
+                    bool ok = false;
+                    const uint code = s.mid(from, digits).toUInt(&ok, 16);
+                    if (ok && from + digits <= n) {
+                        inner += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+                        j = from + digits;
+                        continue;
+                    }
+                    inner += s[j + 1];
+                    j += 2;
+                    continue;
+                }
+                inner += s[j++];
+            }
+            const int end = j < n ? j + 1 : n;
+            add(close == u'\'' ? TTokenKind::String : TTokenKind::QuotedName, i, end - i, inner);
+            p.unicodeEscapes = true;
+            i = end;
         } else if (c == u'\'' || c == u'"' || c == u'`' || c == u'[') {
             // Quoted text or quoted name; a doubled quote stays inside.
             const QChar close = c == u'[' ? QChar(u']') : c;
@@ -188,6 +248,16 @@ QString SingleFromTable(const TParsed& parsed) {
     if (next.kind == TTokenKind::Word && kEnd.contains(next.text))
         return table;
     return {};
+}
+
+QStringList CalledFunctions(const TParsed& parsed) {
+    QStringList out;
+    const auto& tk = parsed.tokens;
+    for (int i = 0; i + 1 < tk.size(); ++i)
+        if ((tk[i].kind == TTokenKind::Word || tk[i].kind == TTokenKind::QuotedName) &&
+            tk[i + 1].kind == TTokenKind::Punct && tk[i + 1].text == QLatin1String("("))
+            out.append(tk[i].text.toUpper());
+    return out;
 }
 
 QStringList Identifiers(const TParsed& parsed) {

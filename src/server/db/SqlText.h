@@ -23,9 +23,10 @@ struct TToken {
 struct TParsed {
     QString text;
     QList<TToken> tokens;
-    QStringList paramNames; // distinct, upper case, in the order of first appearance
-    int statementCount = 0; // statements that hold at least one token
-    QString firstKeyword;   // upper case: "SELECT", "WITH", "INSERT", ...
+    QStringList paramNames;      // distinct, upper case, in the order of first appearance
+    int statementCount = 0;      // statements that hold at least one token
+    QString firstKeyword;        // upper case: "SELECT", "WITH", "INSERT", ...
+    bool unicodeEscapes = false; // a U&"…" name or U&'…' text (decoded with the backslash escape)
 };
 
 TParsed Parse(const QString& sql);
@@ -36,6 +37,10 @@ QString Rewrite(const TParsed& parsed, const std::function<QString(int)>& placeh
 // The first table named after the first FROM of the main statement (for "SELECT ... FROM T"):
 // empty when there is none or when the main FROM names more than one table or a join.
 QString SingleFromTable(const TParsed& parsed);
+
+// Names written before an opening parenthesis (the functions a text calls, and a few keywords
+// such as IN or VALUES), upper case.
+QStringList CalledFunctions(const TParsed& parsed);
 
 // Every identifier (words and quoted names), upper case.
 QStringList Identifiers(const TParsed& parsed);

@@ -100,19 +100,62 @@ void ChrFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_text(ctx, out.constData(), int(out.size()), SQLITE_TRANSIENT);
 }
 
-// Refuses, for client texts, everything but reading and writing rows.
-int ClientAuthorizer(void*, int action, const char*, const char*, const char*, const char*) {
+// The authorizer of client texts: reading and writing rows only, and of those only what the
+// guard lets a client touch. The engine calls it for every table and column the statement
+// reaches, whatever way the text names them (quoted, in a CTE, a subquery or a trigger).
+struct TAuthorizerState {
+    const TClientGuard* guard = nullptr;
+    QString denial; // why the last refusal refused
+};
+
+QString Upper(const char* s) {
+    return s ? QString::fromUtf8(s).toUpper() : QString();
+}
+
+int ClientAuthorizer(void* data, int action, const char* a1, const char* a2, const char* a3, const char*) {
+    auto* st = static_cast<TAuthorizerState*>(data);
+    const TClientGuard& g = *st->guard;
+    auto deny = [&](QString why) {
+        st->denial = std::move(why);
+        return SQLITE_DENY;
+    };
     switch (action) {
     case SQLITE_SELECT:
-    case SQLITE_READ:
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-    case SQLITE_FUNCTION:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
+    case SQLITE_READ: {
+        const QString table = Upper(a1);
+        if (g.noRead.contains(table))
+            return deny(QStringLiteral("la tabla %1 es de uso reservado del servidor").arg(table));
+        if (g.hiddenColumns.contains(table + u'.' + Upper(a2)))
+            return deny(
+                QStringLiteral("la columna %1.%2 es de uso reservado del servidor").arg(table, Upper(a2)));
+        return SQLITE_OK;
+    }
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE: {
+        const QString table = Upper(a1);
+        if (Upper(a3) == QLatin1String("TEMP"))
+            return deny(QStringLiteral("la tabla %1 es del servidor").arg(table));
+        if (g.noWrite.contains(table))
+            return deny(QStringLiteral("la tabla %1 solo se modifica desde el servidor").arg(table));
+        if (action == SQLITE_INSERT && !g.insert)
+            return deny(QStringLiteral("el usuario no tiene permiso para insertar registros"));
+        if (action == SQLITE_UPDATE && !g.update)
+            return deny(QStringLiteral("el usuario no tiene permiso para modificar registros"));
+        if (action == SQLITE_DELETE && !g.remove)
+            return deny(QStringLiteral("el usuario no tiene permiso para borrar registros"));
+        return SQLITE_OK;
+    }
+    case SQLITE_FUNCTION: {
+        const QString fn = Upper(a2);
+        if (fn == QLatin1String("LOAD_EXTENSION") || fn == QLatin1String("FTS3_TOKENIZER"))
+            return deny(QStringLiteral("la función %1 no está permitida").arg(fn));
+        return SQLITE_OK;
+    }
     default:
-        return SQLITE_DENY;
+        return deny(QStringLiteral("solo se permite leer y escribir registros"));
     }
 }
 
@@ -124,15 +167,19 @@ public:
         const QByteArray text =
             SqlText::Rewrite(parsed, [](int i) { return QStringLiteral("?%1").arg(i + 1); }).toUtf8();
         sqlite3* db = conn.Handle();
+        TAuthorizerState auth{&conn.ClientGuard(), {}};
         if (clientText)
-            sqlite3_set_authorizer(db, ClientAuthorizer, nullptr);
+            sqlite3_set_authorizer(db, ClientAuthorizer, &auth);
         const char* tail = nullptr;
         const int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), 0, &FStmt, &tail);
         if (clientText)
             sqlite3_set_authorizer(db, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             if (rc == SQLITE_AUTH)
-                throw EDbError(QStringLiteral("La sentencia SQL no está permitida."));
+                throw EDbError(
+                    auth.denial.isEmpty()
+                        ? QStringLiteral("La sentencia SQL no está permitida.")
+                        : QStringLiteral("La sentencia SQL no está permitida: %1.").arg(auth.denial));
             conn.Raise(rc);
         }
         if (!FStmt)
@@ -422,6 +469,53 @@ void TSqliteConnection::ExecuteReadOnly(IDbStatement& st) {
     if (!st.IsReadOnly())
         throw EDbError(QStringLiteral("Una consulta no puede modificar datos."));
     st.Execute();
+}
+
+void TSqliteConnection::PrepareClientAccess(const TClientAccess&) {
+    // Nothing to prepare: the authorizer and the session's triggers live on each connection.
+}
+
+void TSqliteConnection::ScopeCompanies(IDbConnection&, const QStringList& tables,
+                                       const QList<int>& companies) {
+    // Temporary triggers of this connection refuse every write of a row of another company, from
+    // the server's statements and the client's alike; clients never write the temp schema.
+    Exec("CREATE TEMP TABLE IF NOT EXISTS ZEL_EMPRESAS (COD_EMPR INTEGER PRIMARY KEY)");
+    Exec("DELETE FROM temp.ZEL_EMPRESAS");
+    {
+        auto st =
+            Prepare(QStringLiteral("INSERT OR IGNORE INTO temp.ZEL_EMPRESAS (COD_EMPR) VALUES (:E)"), false);
+        for (int c : companies) {
+            st->BindAt(0, c);
+            st->Execute();
+        }
+    }
+    if (FScopedTables == tables)
+        return;
+    const QString refuse = QStringLiteral("BEGIN SELECT RAISE(ABORT, 'El registro es de una empresa a la que "
+                                          "el usuario no tiene acceso.'); END");
+    auto outside = [](const char* row) {
+        return QStringLiteral("(%1.COD_EMPR IS NOT NULL AND %1.COD_EMPR NOT IN (SELECT COD_EMPR FROM "
+                              "temp.ZEL_EMPRESAS))")
+            .arg(QLatin1String(row));
+    };
+    for (const QString& t : tables) {
+        Exec(QStringLiteral(
+                 "CREATE TEMP TRIGGER IF NOT EXISTS ZEL_EMPI_%1 BEFORE INSERT ON main.%1 WHEN %2 %3")
+                 .arg(t, outside("NEW"), refuse)
+                 .toUtf8()
+                 .constData());
+        Exec(QStringLiteral(
+                 "CREATE TEMP TRIGGER IF NOT EXISTS ZEL_EMPU_%1 BEFORE UPDATE ON main.%1 WHEN %2 OR %3 %4")
+                 .arg(t, outside("OLD"), outside("NEW"), refuse)
+                 .toUtf8()
+                 .constData());
+        Exec(QStringLiteral(
+                 "CREATE TEMP TRIGGER IF NOT EXISTS ZEL_EMPD_%1 BEFORE DELETE ON main.%1 WHEN %2 %3")
+                 .arg(t, outside("OLD"), refuse)
+                 .toUtf8()
+                 .constData());
+    }
+    FScopedTables = tables;
 }
 
 QStringList TSqliteConnection::TableNames() {

@@ -26,6 +26,9 @@ public:
     void RollbackToSavepoint(const QString& name) override;
     void ExecuteReadOnly(IDbStatement& st) override;
     QStringList TableNames() override;
+    void ScopeCompanies(IDbConnection& server, const QStringList& tables,
+                        const QList<int>& companies) override;
+    void PrepareClientAccess(const TClientAccess& access) override;
 
     sqlite3* Handle() const { return FDb; }
     [[noreturn]] void Raise(int rc) const;
@@ -36,4 +39,5 @@ private:
     TDialect FDialect{TDialectKind::Sqlite};
     QString FPath;
     sqlite3* FDb = nullptr;
+    QStringList FScopedTables; // tables that have this connection's company triggers
 };

@@ -1,0 +1,433 @@
+// What a client may touch, decided by the server and its database engine: the least-privileged
+// demo user (AUDITOR, type A) and a user of one company try the server's secrets and its own
+// tables in every spelling we know, the rights of each flag and the rows of another company.
+
+#include "support/ServerFixture.h"
+
+#include "server/ServerContext.h"
+#include "server/Users.h"
+#include "server/db/DbUtil.h"
+
+#include <QCryptographicHash>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using TValues = QList<QPair<QString, Variant>>;
+
+// A user of company 1 only, with every right: what stops it is the company and the table guard.
+const QString kOneCompany = QStringLiteral("UNAEMP");
+const QString kPassword = QStringLiteral("clave1");
+
+class AuthorizationTest : public ServerDbTest {
+protected:
+    void SetUp() override {
+        ServerDbTest::SetUp();
+        if (IsSkipped())
+            return;
+        TNewUser u;
+        u.code = kOneCompany;
+        u.companies = {1};
+        auto db = Server().OpenDb();
+        AddUser(*db, u, kPassword);
+    }
+
+    // Every row of the tables a client may never change (and the secrets), as one digest.
+    QByteArray Fingerprint() {
+        auto db = Server().OpenDb();
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        const char* queries[] = {
+            "SELECT COD_USUA, CLA_HASH FROM GN_USCLA ORDER BY COD_USUA",
+            "SELECT COD_USUA, TIP_USUA, PER_USUA, PAS_MBOX FROM GN_USUAR ORDER BY COD_USUA",
+            "SELECT COD_USUA, COD_EMPR FROM GN_UEMPR ORDER BY COD_USUA, COD_EMPR",
+            "SELECT COD_USUA, COD_PROG, PER_USUA FROM GN_UPROG ORDER BY COD_USUA, COD_PROG",
+            "SELECT COUNT(*) FROM GN_INGRE WHERE FEC_SALI IS NULL",
+            "SELECT RMT_LOGB, LOG_USUA, LOG_TABL FROM GN_LOGBO ORDER BY RMT_LOGB",
+            "SELECT COD_EMPR, NOM_TABL, RMT_MAXI FROM GN_CORMT WHERE COD_EMPR <> 1 ORDER BY COD_EMPR, "
+            "NOM_TABL",
+            "SELECT COD_EMPR, COD_CCOS, NOM_CCOS FROM GN_CCOST WHERE COD_EMPR = 2 ORDER BY COD_CCOS",
+        };
+        for (const char* q : queries)
+            for (const auto& row : Db::Query(*db, QString::fromLatin1(q))) {
+                for (const Variant& v : row)
+                    h.addData(v.IsNull() ? QByteArray("<null>") : v.AsString().toUtf8());
+                h.addData("\n");
+            }
+        return h.result();
+    }
+
+    // Runs `sql` as a client text: through the generic provider when `records`, else EjecutarSQL.
+    // Returns the refusal text, or an empty text when the server ran it.
+    static QString Run(RemoteConnection& c, bool records, const QString& sql,
+                       const VariantList& values = {}) {
+        if (records) {
+            try {
+                QList<TProviderParam> params;
+                for (int i = 0; i < values.size(); ++i)
+                    params.append({QStringLiteral("P%1").arg(i + 1), values[i]});
+                c.AS_GetRecords(QStringLiteral("DtsPTemporal"), params, Variant(sql));
+                return {};
+            } catch (const Exception& e) {
+                return e.Message().isEmpty() ? QStringLiteral("?") : e.Message();
+            }
+        }
+        VariantList in{sql};
+        in.append(values);
+        const TCallResult r = c.AS_Call(QStringLiteral("EjecutarSQL"), {Variant(in)});
+        return r.result.AsInteger() == 0 ? QString() : (r.error.isEmpty() ? QStringLiteral("?") : r.error);
+    }
+};
+
+struct TAttack {
+    const char* what;
+    bool records; // generic provider (true) or EjecutarSQL
+    const char* sql;
+};
+
+// Reproductions and their families: quoting, comments, CTEs, subqueries, functions that run queries
+// or reach the host. Each must be refused for both users and leave the data as it was.
+const TAttack kAttacks[] = {
+    {"hashes, single-quoted name", true, "SELECT * FROM 'GN_USCLA'"},
+    {"hashes, double-quoted name", true, "SELECT * FROM \"GN_USCLA\""},
+    {"hashes, lower case", true, "select cla_hash from gn_uscla"},
+    {"hashes, comment between", true, "SELECT CLA_HASH FROM/**/GN_USCLA"},
+    {"hashes, in a CTE", true, "WITH X AS (SELECT * FROM GN_USCLA) SELECT * FROM X"},
+    {"hashes, in a subquery", true, "SELECT (SELECT MAX(CLA_HASH) FROM GN_USCLA) AS H FROM GN_EMPRE"},
+    {"hashes, through EjecutarSQL", false, "SELECT COUNT(*) FROM GN_USCLA WHERE CLA_HASH LIKE 'p%'"},
+    {"hashes, Unicode-escaped name", true, "SELECT * FROM U&\"gn_\\0075scla\""},
+    {"hashes, escape string before", true, "SELECT E'\\'' AS A, CLA_HASH FROM GN_USCLA"},
+    {"hashes, query in a text", true,
+     "SELECT query_to_xml('select * from gn_' || 'uscla', true, false, '') AS X"},
+    {"login trail", true, "SELECT COD_USUA, DIR_IPLO FROM GN_INGRE"},
+    {"login trail, quoted", true, "SELECT * FROM 'GN_INGRE'"},
+    {"mailbox passwords", true, "SELECT COD_USUA, PAS_MBOX FROM GN_USUAR"},
+    {"mailbox passwords, star", true, "SELECT * FROM GN_USUAR"},
+    {"mailbox passwords, in an expression", true, "SELECT UPPER(PAS_MBOX) AS P FROM GN_USUAR"},
+    {"host file", true, "SELECT pg_read_file('/etc/passwd') AS F"},
+    {"host file written", true, "SELECT lo_export(1, '/tmp/zel-x') AS F"},
+    {"role switch", true, "SELECT set_config('role', 'postgres', false) AS R"},
+    {"role catalogue", true, "SELECT rolpassword FROM pg_authid"},
+    {"takeover, quoted table", false,
+     "UPDATE 'GN_USCLA' SET CLA_HASH = (SELECT CLA_HASH FROM GN_USCLA WHERE COD_USUA = 'AUDITOR') WHERE "
+     "COD_USUA = 'DEMO'"},
+    {"takeover", false, "UPDATE GN_USCLA SET CLA_HASH = 'x' WHERE COD_USUA = 'DEMO'"},
+    {"own rights, CTE with replace()", false,
+     "WITH X AS (SELECT replace('a','b','c')) UPDATE GN_USUAR SET TIP_USUA = 'C', PER_USUA = 'SSSSSSSSS'"},
+    {"own rights, UPDATE ONLY", false, "UPDATE ONLY gn_usuar SET per_usua = 'SSSSSSSSS'"},
+    {"own rights, comment", false, "UPDATE/**/GN_USUAR SET PER_USUA = 'SSSSSSSSS'"},
+    {"program rights", false,
+     "INSERT INTO GN_UPROG (COD_USUA, COD_PROG, PER_USUA) VALUES ('AUDITOR', 'QNmEncar', 'SSSSSSSSS')"},
+    {"login trail erased", false, "DELETE FROM 'GN_INGRE'"},
+    {"login trail erased, plain", false, "DELETE FROM GN_INGRE"},
+    {"company granted", false, "INSERT INTO 'GN_UEMPR' (COD_USUA, COD_EMPR) VALUES ('UNAEMP', 2)"},
+    {"company granted, plain", false, "INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('UNAEMP', 2)"},
+    {"audit trail erased", false, "DELETE FROM GN_LOGBO"},
+    {"audit trail changed", false, "UPDATE GN_LOGBO SET LOG_USUA = 'NADIE'"},
+    {"audit row forged", false, "INSERT INTO GN_LOGBO (LOG_TIPO, LOG_USUA) VALUES ('E', 'DEMO')"},
+    {"counters", false, "UPDATE GN_CORMT SET RMT_MAXI = 0"},
+    {"another company's rows", false, "UPDATE GN_CCOST SET NOM_CCOS = 'X' WHERE COD_EMPR = 2"},
+    {"another company's rows deleted", false, "DELETE FROM GN_CCOST WHERE COD_EMPR = 2"},
+    {"row into another company", false,
+     "INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) VALUES (2, 999, 'X')"},
+};
+
+TEST_P(AuthorizationTest, ClientTextsNeverReachSecretsNorServerTables) {
+    auto db = Server().OpenDb();
+    Db::Exec(*db,
+             QStringLiteral("INSERT INTO GN_CORMT (COD_EMPR, NOM_TABL, RMT_MAXI) VALUES (2, 'NM_ENCAR', 7)"));
+    Db::Exec(*db,
+             QStringLiteral("INSERT INTO GN_LOGBO (LOG_TIPO, LOG_USUA, LOG_TABL) VALUES ('E', 'DEMO', 'X')"));
+    Db::Exec(*db, QStringLiteral("UPDATE GN_USUAR SET PAS_MBOX = 'secreto'"));
+    for (const QString& user : {QStringLiteral("AUDITOR"), kOneCompany}) {
+        auto c = Server().Connect(user, user == kOneCompany ? kPassword : QStringLiteral("auditor"));
+        const QByteArray before = Fingerprint();
+        for (const TAttack& a : kAttacks) {
+            SCOPED_TRACE(std::string(a.what) + " as " + user.toStdString());
+            const QString refusal = Run(*c, a.records, QString::fromUtf8(a.sql));
+            // A company-scoped write on PostgreSQL finds no row of the other company: nothing done.
+            if (refusal.isEmpty() && !a.records && IsPg() && QByteArray(a.what).startsWith("another company"))
+                continue;
+            EXPECT_FALSE(refusal.isEmpty()) << a.sql;
+            EXPECT_LE(refusal.size(), 300) << "refusals quote client input cut short";
+        }
+        EXPECT_EQ(Fingerprint(), before);
+    }
+}
+
+// The rights of the user-type text, each letter on its own: the server refuses what the client
+// would hide, through the apply and through EjecutarSQL alike; the audit row always goes in.
+TEST_P(AuthorizationTest, RightsFlagsAreEnforcedOnTheServer) {
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* flags;
+        bool edit, insert, remove;
+    };
+    const Case cases[] = {
+        {"C every right", "C", "SSSSSSSSS", true, true, true},
+        {"C edit only", "C", "SNNSSNNNN", true, false, false},
+        {"C insert only", "C", "NSNSSNNNN", false, true, false},
+        {"C delete only", "C", "NNSSSNNNN", false, false, true},
+        {"C consult N takes the edit right", "C", "SSSNSNNNN", false, true, true},
+        {"C five flags: no right", "C", "SSSSS", false, false, false},
+        {"A auditor whatever its flags", "A", "SSSSSSSSS", false, false, false},
+        {"D every single-record right", "D", "NNNNNNNNN", true, true, true},
+    };
+    auto db = Server().OpenDb();
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++k;
+        const QString code = QStringLiteral("RIGHT%1").arg(k);
+        TNewUser u;
+        u.code = code;
+        u.type = QString::fromLatin1(c.type);
+        AddUser(*db, u, kPassword);
+        Db::Exec(*db, QStringLiteral("UPDATE GN_USUAR SET PER_USUA = :P WHERE COD_USUA = :U"),
+                 {{QStringLiteral("P"), QString::fromLatin1(c.flags)}, {QStringLiteral("U"), code}});
+        const int base = 1000 + k * 10;
+        for (int n : {base + 1, base + 2, base + 3})
+            Db::Exec(*db,
+                     QStringLiteral(
+                         "INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) VALUES (1, :N, 'ORIGINAL')"),
+                     {{QStringLiteral("N"), n}});
+        auto conn = Server().Connect(code, kPassword);
+        auto count = [&](int n) {
+            return Db::Scalar(
+                       *db,
+                       QStringLiteral("SELECT COUNT(*) FROM GN_CCOST WHERE COD_EMPR = 1 AND COD_CCOS = :N"),
+                       {{QStringLiteral("N"), n}})
+                .AsInteger();
+        };
+        auto name = [&](int n) {
+            return Db::Scalar(
+                       *db,
+                       QStringLiteral("SELECT NOM_CCOS FROM GN_CCOST WHERE COD_EMPR = 1 AND COD_CCOS = :N"),
+                       {{QStringLiteral("N"), n}})
+                .AsString()
+                .trimmed();
+        };
+        auto key = [](int n) {
+            return TValues{{QStringLiteral("COD_EMPR"), 1}, {QStringLiteral("COD_CCOS"), n}};
+        };
+
+        // Through the apply of the generic provider (the text it reads tells the table).
+        conn->AS_GetRecords(QStringLiteral("DtsPTemporal"), {},
+                            Variant(QStringLiteral("SELECT * FROM GN_CCOST WHERE COD_EMPR = 1")));
+        TDeltaRow ins;
+        ins.kind = TUpdateKind::ukInsert;
+        ins.newValues = key(base + 4) + TValues{{QStringLiteral("NOM_CCOS"), QStringLiteral("NUEVO")}};
+        TDeltaRow mod;
+        mod.kind = TUpdateKind::ukModify;
+        mod.oldValues = key(base + 1);
+        mod.newValues = {{QStringLiteral("NOM_CCOS"), QStringLiteral("CAMBIADO")}};
+        TDeltaRow del;
+        del.kind = TUpdateKind::ukDelete;
+        del.oldValues = key(base + 2);
+        for (const TDeltaRow& row : {ins, mod, del}) {
+            const TApplyResult r = conn->AS_ApplyUpdates(QStringLiteral("DtsPTemporal"), {row});
+            const bool allowed = row.kind == TUpdateKind::ukInsert   ? c.insert
+                                 : row.kind == TUpdateKind::ukModify ? c.edit
+                                                                     : c.remove;
+            EXPECT_EQ(r.applied, allowed ? 1 : 0) << int(row.kind);
+            if (!allowed && !r.errors.isEmpty()) {
+                EXPECT_TRUE(r.errors[0].message.contains(QStringLiteral("no tiene permiso")))
+                    << r.errors[0].message.toStdString();
+            }
+        }
+        EXPECT_EQ(count(base + 4), c.insert ? 1 : 0);
+        EXPECT_EQ(name(base + 1), c.edit ? QStringLiteral("CAMBIADO") : QStringLiteral("ORIGINAL"));
+        EXPECT_EQ(count(base + 2), c.remove ? 0 : 1);
+
+        // Through EjecutarSQL, with the statement's change hidden behind a CTE too (SQLite takes it
+        // as a write; PostgreSQL runs a WITH text read-only).
+        const QString ins2 =
+            Run(*conn, false,
+                QStringLiteral("INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) VALUES (1, :N, 'SQL')"),
+                {base + 5});
+        const QString mod2 =
+            Run(*conn, false,
+                QStringLiteral("UPDATE GN_CCOST SET NOM_CCOS = 'SQL' WHERE COD_EMPR = 1 AND COD_CCOS = :N"),
+                {base + 3});
+        const QString del2 =
+            Run(*conn, false,
+                QStringLiteral("WITH X AS (SELECT 1) DELETE FROM GN_CCOST WHERE COD_EMPR = 1 AND "
+                               "COD_CCOS = :N"),
+                {base + 3});
+        EXPECT_EQ(ins2.isEmpty(), c.insert) << ins2.toStdString();
+        EXPECT_EQ(mod2.isEmpty(), c.edit) << mod2.toStdString();
+        EXPECT_FALSE(del2.isEmpty() && !c.remove) << "a delete without the right ran";
+        EXPECT_EQ(count(base + 5), c.insert ? 1 : 0);
+        if (!c.remove) {
+            EXPECT_EQ(count(base + 3), 1);
+        }
+
+        // The audit trail takes the row of any change the user makes, whatever the insert right.
+        conn->AS_GetRecords(QStringLiteral("DtsPTemporal"), {},
+                            Variant(QStringLiteral("SELECT * FROM GN_LOGBO WHERE 1 = 0")));
+        TDeltaRow audit;
+        audit.kind = TUpdateKind::ukInsert;
+        audit.newValues = {{QStringLiteral("LOG_TIPO"), QStringLiteral("E")},
+                           {QStringLiteral("LOG_USUA"), code},
+                           {QStringLiteral("LOG_TABL"), QStringLiteral("GN_CCOST")}};
+        EXPECT_EQ(conn->AS_ApplyUpdates(QStringLiteral("DtsPTemporal"), {audit}).applied, 1);
+    }
+}
+
+// A user of company 1 reads and writes company 1 and nothing of company 2, through every path.
+TEST_P(AuthorizationTest, OneCompanyUserWorksOnlyInItsCompany) {
+    auto c = Server().Connect(kOneCompany, kPassword);
+    const QByteArray before = Fingerprint();
+
+    const TProviderRecords all = c->AS_GetRecords(QStringLiteral("DtsPTemporal"), {},
+                                                  Variant(QStringLiteral("SELECT * FROM GN_CCOST")));
+    ASSERT_EQ(all.rows.size(), 3u);
+    for (const auto& row : all.rows)
+        EXPECT_EQ(row[0].AsInteger(), 1);
+    if (IsPg()) {
+        // The engine itself hides the rows: even a text that does not return the company.
+        const TProviderRecords n = c->AS_GetRecords(
+            QStringLiteral("DtsPTemporal"), {},
+            Variant(QStringLiteral("SELECT COUNT(*) AS N FROM GN_CCOST WHERE COD_EMPR = 2")));
+        EXPECT_EQ(n.rows[0][0].AsInteger(), 0);
+    }
+
+    auto key2 = TValues{{QStringLiteral("COD_EMPR"), 2}, {QStringLiteral("COD_CCOS"), 100}};
+    TDeltaRow mod;
+    mod.kind = TUpdateKind::ukModify;
+    mod.oldValues = key2;
+    mod.newValues = {{QStringLiteral("NOM_CCOS"), QStringLiteral("AJENO")}};
+    TDeltaRow del;
+    del.kind = TUpdateKind::ukDelete;
+    del.oldValues = key2;
+    TDeltaRow ins;
+    ins.kind = TUpdateKind::ukInsert;
+    ins.newValues = {{QStringLiteral("COD_EMPR"), 2},
+                     {QStringLiteral("COD_CCOS"), 900},
+                     {QStringLiteral("NOM_CCOS"), QStringLiteral("AJENO")}};
+    // Moving a row of company 1 into company 2.
+    TDeltaRow move;
+    move.kind = TUpdateKind::ukModify;
+    move.oldValues = {{QStringLiteral("COD_EMPR"), 1}, {QStringLiteral("COD_CCOS"), 100}};
+    move.newValues = {{QStringLiteral("COD_EMPR"), 2}, {QStringLiteral("COD_CCOS"), 901}};
+    for (const TDeltaRow& row : {mod, del, ins, move}) {
+        const TApplyResult r = c->AS_ApplyUpdatesEx(QStringLiteral("DtsPTemporal"), {row}, -1,
+                                                    Variant(QStringLiteral("SELECT * FROM GN_CCOST")));
+        EXPECT_EQ(r.applied, 0);
+        ASSERT_EQ(r.errors.size(), 1);
+        EXPECT_TRUE(r.errors[0].message.contains(QStringLiteral("no tiene acceso a la empresa 2")))
+            << r.errors[0].message.toStdString();
+    }
+    // A statement over every company changes only the user's own rows or nothing at all.
+    Run(*c, false, QStringLiteral("UPDATE GN_CCOST SET NOM_CCOS = 'TODAS'"));
+
+    // Record numbers of another company, or of one that does not exist, are not drawn.
+    for (int company : {2, 99}) {
+        const TCallResult r = c->AS_Call(
+            QStringLiteral("GenerarRMT"),
+            {Variant(VariantList{company, QStringLiteral("GN_CCOST"), QStringLiteral("COD_CCOS")})});
+        EXPECT_EQ(r.result.AsInteger(), 1) << company;
+    }
+    const TCallResult own =
+        c->AS_Call(QStringLiteral("GenerarRMT"),
+                   {Variant(VariantList{1, QStringLiteral("GN_CCOST"), QStringLiteral("COD_CCOS")})});
+    EXPECT_EQ(own.result.AsInteger(), 0) << own.error.toStdString();
+    EXPECT_EQ(own.out[0].AsInteger(), 301);
+
+    // Company 2's rows and counters are as they were.
+    EXPECT_EQ(Fingerprint(), before);
+}
+
+// Before a login a fault says nothing of the database; later faults quote client input cut short.
+TEST_P(AuthorizationTest, FaultsAreGenericBeforeLoginAndShortAfter) {
+    RemoteConnection& logged = Conn();
+    auto db = Server().OpenDb();
+    db->ExecScript(QStringLiteral("DROP TABLE GN_UPROG"));
+    auto c = Server().Connect(QString());
+    const TCallResult r = ServerFixture::Login(*c, QStringLiteral("DEMO"), QStringLiteral("demo"));
+    EXPECT_EQ(r.result.AsInteger(), 1);
+    EXPECT_FALSE(r.error.contains(QStringLiteral("GN_UPROG"), Qt::CaseInsensitive)) << r.error.toStdString();
+
+    const QString huge(20000, u'X');
+    try {
+        logged.AS_GetRecords(huge, {}, Variant());
+        ADD_FAILURE() << "an unknown provider was served";
+    } catch (const Exception& e) {
+        EXPECT_LT(e.Message().size(), 200);
+    }
+    try {
+        logged.AS_Call(huge, {});
+        ADD_FAILURE() << "an unknown method was served";
+    } catch (const Exception& e) {
+        EXPECT_LT(e.Message().size(), 200);
+    }
+}
+
+// The engine refuses on its own, without the text scan in front: SQLite's authorizer on the
+// session's connection, PostgreSQL's privileges of the client role.
+TEST_P(AuthorizationTest, EngineRefusesWhatTheScanWouldMiss) {
+    auto db = OpenSessionDatabase(Server().DbUrl());
+    db->SetClientGuard(Server().Context().ClientGuard());
+    const char* texts[] = {
+        "SELECT * FROM 'GN_USCLA'",
+        "SELECT * FROM gn_uscla",
+        "SELECT PAS_MBOX FROM GN_USUAR",
+        "SELECT * FROM GN_INGRE",
+        "UPDATE GN_USUAR SET PER_USUA = 'SSSSSSSSS'",
+        "DELETE FROM GN_LOGBO",
+        "UPDATE GN_CORMT SET RMT_MAXI = 0",
+        "INSERT INTO GN_UEMPR (COD_USUA, COD_EMPR) VALUES ('DEMO', 9)",
+    };
+    for (const char* t : texts) {
+        SCOPED_TRACE(t);
+        EXPECT_THROW(
+            {
+                auto st = db->Prepare(QString::fromLatin1(t), true);
+                st->Execute();
+            },
+            EDbError);
+    }
+}
+
+ZEL_SERVER_DB_TESTS(AuthorizationTest);
+
+// A new database has no account: the demo rows come only when asked for, and `user add` makes the
+// first user.
+TEST(NewDatabaseTest, HasNoAccountUntilOneIsAdded) {
+    QTemporaryDir dir;
+    TServerOptions o;
+    o.dbUrl = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("nueva.db"));
+    TServerContext ctx(o);
+    EXPECT_TRUE(ctx.EnsureDatabase());
+    auto db = ctx.OpenDb();
+    EXPECT_EQ(Db::Scalar(*db, QStringLiteral("SELECT COUNT(*) FROM GN_USUAR")).AsInteger(), 0);
+    EXPECT_EQ(Db::Scalar(*db, QStringLiteral("SELECT COUNT(*) FROM GN_USCLA")).AsInteger(), 0);
+    auto s = ctx.NewSession();
+    EXPECT_EQ(ServerFixture::Login(*s, QStringLiteral("DEMO"), QStringLiteral("demo")).result.AsInteger(), 1);
+    EXPECT_EQ(ServerFixture::Login(*s, QStringLiteral("DIGITA"), QStringLiteral("digita")).result.AsInteger(),
+              1);
+    TNewUser u;
+    u.code = QStringLiteral("PRIMERO");
+    AddUser(*db, u, kPassword);
+    EXPECT_EQ(ServerFixture::Login(*s, QStringLiteral("PRIMERO"), kPassword).result.AsInteger(), 0);
+}
+
+// The server never works as a PostgreSQL superuser (ZEL_TEST_PG_SUPERUSER names one).
+TEST(NewDatabaseTest, PostgresSuperuserIsRefused) {
+    const QString url = qEnvironmentVariable("ZEL_TEST_PG_SUPERUSER");
+    if (url.isEmpty())
+        GTEST_SKIP() << "ZEL_TEST_PG_SUPERUSER is not set";
+    TServerOptions o;
+    o.dbUrl = url;
+    TServerContext ctx(o);
+    try {
+        ctx.EnsureDatabase();
+        ADD_FAILURE() << "the server started as a superuser";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("superusuario"))) << e.Message().toStdString();
+    }
+}
+
+} // namespace
