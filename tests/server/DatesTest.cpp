@@ -8,21 +8,28 @@ namespace {
 
 class DatesTest : public ServerDbTest {};
 
-TEST_P(DatesTest, DatesRoundTripAndCompareInOrder) {
-    const QList<QDateTime> times{
-        QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)), QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0)),
-        QDateTime(QDate(2025, 1, 1), QTime(9, 5, 7)), QDateTime(QDate(2025, 10, 2), QTime(12, 0, 0))};
+// New notes of form `form`, one per date-time, numbered from 1, the date-time as the alert date.
+std::vector<TDeltaRow> NotesAt(const QString& form, const QList<QDateTime>& times) {
     std::vector<TDeltaRow> delta;
     for (int i = 0; i < times.size(); ++i) {
         TDeltaRow r;
         r.kind = TUpdateKind::ukInsert;
-        r.newValues = {{QStringLiteral("FOR_NOTA"), QStringLiteral("D")},
+        r.newValues = {{QStringLiteral("FOR_NOTA"), form},
                        {QStringLiteral("RMT_NOTA"), i + 1},
                        {QStringLiteral("TEM_NOTA"), QStringLiteral("T")},
                        {QStringLiteral("FEC_ALER"), TDateTime::FromQDateTime(times[i])}};
         delta.push_back(r);
     }
-    ASSERT_EQ(Conn().AS_ApplyUpdates(QStringLiteral("DtsPGnNotas"), delta).applied, 4);
+    return delta;
+}
+
+TEST_P(DatesTest, DatesRoundTripAndCompareInOrder) {
+    const QList<QDateTime> times{
+        QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)), QDateTime(QDate(2025, 1, 1), QTime(0, 0, 0)),
+        QDateTime(QDate(2025, 1, 1), QTime(9, 5, 7)), QDateTime(QDate(2025, 10, 2), QTime(12, 0, 0))};
+    ASSERT_EQ(
+        Conn().AS_ApplyUpdates(QStringLiteral("DtsPGnNotas"), NotesAt(QStringLiteral("D"), times)).applied,
+        4);
 
     const TProviderRecords all = Conn().AS_GetRecords(
         QStringLiteral("DtsPTemporal"), {},
@@ -53,6 +60,24 @@ TEST_P(DatesTest, DatesRoundTripAndCompareInOrder) {
                         TDateTime::FromQDateTime(QDateTime(QDate(2025, 1, 1), QTime(9, 5, 7)))});
     ASSERT_EQ(r.result.AsInteger(), 0) << r.error.toStdString();
     EXPECT_EQ(r.out[0].AsInteger(), 2);
+}
+
+// Before the zero date the day part counts backwards and the time forwards (-1.25 is the day
+// before at 06:00): written through an apply, read back through a provider, over the wire.
+TEST_P(DatesTest, DateTimesBeforeTheZeroDateRoundTrip) {
+    const QList<QDateTime> times{QDateTime(QDate(1899, 12, 29), QTime(6, 0)),
+                                 QDateTime(QDate(1800, 3, 1), QTime(18, 30, 15)),
+                                 QDateTime(QDate(1899, 12, 30), QTime(23, 0))};
+    ASSERT_EQ(
+        Conn().AS_ApplyUpdates(QStringLiteral("DtsPGnNotas"), NotesAt(QStringLiteral("V"), times)).applied,
+        3);
+    const TProviderRecords all = Conn().AS_GetRecords(
+        QStringLiteral("DtsPTemporal"), {},
+        Variant(QStringLiteral(
+            "SELECT RMT_NOTA, FEC_ALER FROM GN_NOTAS WHERE FOR_NOTA = 'V' ORDER BY RMT_NOTA")));
+    ASSERT_EQ(all.rows.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(all.rows[i][1].AsDateTime().ToQDateTime(), times[i]) << i;
 }
 
 ZEL_SERVER_DB_TESTS(DatesTest);

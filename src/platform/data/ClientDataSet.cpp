@@ -1,6 +1,7 @@
 #include "platform/data/ClientDataSet.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 TReconcileDialogHook& ReconcileDialogHook() {
     static TReconcileDialogHook hook;
@@ -27,9 +28,7 @@ void TClientDataSet::SetCommandText(const QString& text) {
 // Open and close
 
 void TClientDataSet::InternalOpen() {
-    FLog.clear();
-    FDeleted.clear();
-    FDeletedStorageIndex.clear();
+    ClearLog();
     FInMemory = FCreating || (FProviderName.isEmpty() && !FRemoteServer && FFieldDefs.Count() > 0);
     if (FInMemory) {
         if (FFieldDefs.Count() == 0) {
@@ -88,9 +87,7 @@ void TClientDataSet::FetchRows(std::vector<std::vector<Variant>>& rows) {
 }
 
 void TClientDataSet::InternalClose() {
-    FLog.clear();
-    FDeleted.clear();
-    FDeletedStorageIndex.clear();
+    ClearLog();
     FEditAfterReconcile = nullptr;
     FEditAfterReconcileWanted = false;
 }
@@ -121,9 +118,7 @@ void TClientDataSet::EmptyDataSet() {
     CheckActive();
     if (State() == dsEdit || State() == dsInsert)
         Cancel();
-    FLog.clear();
-    FDeleted.clear();
-    FDeletedStorageIndex.clear();
+    ClearLog();
     FRecs.clear();
     FView.clear();
     FCur = -1;
@@ -147,18 +142,23 @@ void TClientDataSet::InternalPost() {
         r->values = FEditBuf;
         r->status = usInserted;
         FLog.push_back(r);
+        Journal(r, true, usUnmodified, nullptr);
         return;
     }
+    // An edit that changed nothing leaves nothing to send (and nothing to undo).
+    bool same = r->values.size() == FEditBuf.size();
+    for (std::size_t i = 0; same && i < FEditBuf.size(); ++i)
+        same = r->values[i].SameAs(FEditBuf[i]);
+    if (same)
+        return;
     if (r->status == usUnmodified) {
-        // An edit that changed nothing leaves nothing to send.
-        bool same = r->values.size() == FEditBuf.size();
-        for (std::size_t i = 0; same && i < FEditBuf.size(); ++i)
-            same = r->values[i].SameAs(FEditBuf[i]);
-        if (same)
-            return;
-        r->original = std::make_unique<std::vector<Variant>>(r->values);
+        // The base values become the originals; undoing the step reads them back from there.
+        r->original = std::make_unique<std::vector<Variant>>(std::move(r->values));
         r->status = usModified;
         FLog.push_back(r);
+        Journal(r, false, usUnmodified, nullptr);
+    } else {
+        Journal(r, false, r->status, std::make_unique<std::vector<Variant>>(std::move(r->values)));
     }
     r->values = FEditBuf;
 }
@@ -167,75 +167,84 @@ void TClientDataSet::InternalDelete() {
     Rec* r = CurrentRec();
     if (!r)
         return;
-    const int si = StorageIndexOf(r);
-    std::unique_ptr<Rec> owned = DetachRec(r);
-    if (FInMemory)
-        return;
-    if (owned->status == usInserted) {
-        // Never applied: the insertion and the deletion cancel out.
-        LogRemove(r);
+    if (FInMemory) {
+        DetachRec(r);
         return;
     }
-    if (owned->status == usUnmodified)
+    if (r->status == usInserted) {
+        // Never applied: the insertion and the deletion cancel out.
+        LogRemove(r);
+        DropSteps(r);
+        DetachRec(r); // destroyed
+        return;
+    }
+    Journal(r, false, r->status, nullptr);
+    if (r->status == usUnmodified)
         FLog.push_back(r);
-    owned->status = usDeleted;
-    FDeleted.push_back(std::move(owned));
-    FDeletedStorageIndex.push_back(si);
+    r->status = usDeleted;
+    RemoveFromView(r);
 }
 
 void TClientDataSet::LogRemove(Rec* r) {
     FLog.erase(std::remove(FLog.begin(), FLog.end(), r), FLog.end());
 }
 
-std::unique_ptr<TDataSet::Rec> TClientDataSet::TakeDeleted(Rec* r) {
-    for (std::size_t i = 0; i < FDeleted.size(); ++i)
-        if (FDeleted[i].get() == r) {
-            std::unique_ptr<Rec> owned = std::move(FDeleted[i]);
-            FDeleted.erase(FDeleted.begin() + std::ptrdiff_t(i));
-            FDeletedStorageIndex.erase(FDeletedStorageIndex.begin() + std::ptrdiff_t(i));
-            return owned;
-        }
-    return nullptr;
+void TClientDataSet::ClearLog() {
+    FLog.clear();
+    FJournal.clear();
+}
+
+void TClientDataSet::Journal(Rec* r, bool created, TUpdateStatus status,
+                             std::unique_ptr<std::vector<Variant>> values) {
+    UndoStep step;
+    step.rec = r;
+    step.serial = FNextStepSerial++;
+    step.created = created;
+    step.status = status;
+    step.values = std::move(values);
+    FJournal.push_back(std::move(step));
+}
+
+void TClientDataSet::DropSteps(const Rec* r, quint64 fromSerial) {
+    FJournal.erase(std::remove_if(FJournal.begin(), FJournal.end(),
+                                  [&](const UndoStep& s) { return s.rec == r && s.serial >= fromSerial; }),
+                   FJournal.end());
+}
+
+void TClientDataSet::PruneAfterCommit() {
+    const std::unordered_set<const Rec*> pending(FLog.begin(), FLog.end());
+    FJournal.erase(std::remove_if(FJournal.begin(), FJournal.end(),
+                                  [&](const UndoStep& s) { return !pending.count(s.rec); }),
+                   FJournal.end());
+    FRecs.erase(std::remove_if(FRecs.begin(), FRecs.end(),
+                               [&](const std::unique_ptr<Rec>& r) {
+                                   return r->status == usDeleted && !pending.count(r.get());
+                               }),
+                FRecs.end());
 }
 
 void TClientDataSet::CommitEntry(Rec* r) {
-    LogRemove(r);
-    if (r->status == usDeleted) {
-        TakeDeleted(r); // destroyed
+    if (r->status == usDeleted)
         return;
-    }
     r->original.reset();
     r->status = usUnmodified;
 }
 
 void TClientDataSet::RevertEntry(Rec* r) {
     LogRemove(r);
+    DropSteps(r);
     switch (r->status) {
     case usInserted:
         DetachRec(r); // destroyed
         break;
     case usModified:
+    case usDeleted:
+        // A deleted record never left the storage: it comes back where it was.
         if (r->original)
             r->values = std::move(*r->original);
         r->original.reset();
         r->status = usUnmodified;
         break;
-    case usDeleted: {
-        int si = 0;
-        for (std::size_t i = 0; i < FDeleted.size(); ++i)
-            if (FDeleted[i].get() == r)
-                si = FDeletedStorageIndex[i];
-        std::unique_ptr<Rec> owned = TakeDeleted(r);
-        if (!owned)
-            break;
-        if (owned->original)
-            owned->values = std::move(*owned->original);
-        owned->original.reset();
-        owned->status = usUnmodified;
-        const int at = std::clamp(si, 0, int(FRecs.size()));
-        FRecs.insert(FRecs.begin() + at, std::move(owned));
-        break;
-    }
     case usUnmodified:
         break;
     }
@@ -318,13 +327,18 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
     Rec* keep = CurrentRec();
     const int keepPos = FCur;
     bool structural = false;
-    // Merge: every applied entry becomes base data.
-    if (!rolledBack)
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            if (errorOf[i] < 0) {
-                structural = structural || entries[i]->status == usDeleted;
+    // Merge: every applied entry becomes base data and leaves the log.
+    if (!rolledBack) {
+        std::vector<Rec*> left;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (errorOf[i] < 0)
                 CommitEntry(entries[i]);
-            }
+            else
+                left.push_back(entries[i]);
+        }
+        FLog = std::move(left);
+        PruneAfterCommit();
+    }
     FApplyErrorCount = int(errors.size());
     FLastApplyErrors = errors;
 
@@ -411,15 +425,13 @@ void TClientDataSet::CancelUpdates() {
         Cancel();
     Rec* keep = CurrentRec();
     const int keepPos = FCur;
-    const std::vector<Rec*> entries = FLog;
+    const std::vector<Rec*> entries = std::move(FLog);
+    ClearLog();
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         if (*it == keep && (*it)->status == usInserted)
             keep = nullptr;
         RevertEntry(*it);
     }
-    FLog.clear();
-    FDeleted.clear();
-    FDeletedStorageIndex.clear();
     RebuildView(keep);
     if (!keep && !FView.empty())
         FCur = std::clamp(keepPos, 0, int(FView.size()) - 1);
@@ -432,26 +444,41 @@ void TClientDataSet::MergeChangeLog() {
     if (!Active())
         return;
     CheckBrowseMode();
-    const std::vector<Rec*> entries = FLog;
-    for (Rec* r : entries)
+    for (Rec* r : FLog)
         CommitEntry(r);
-    FLog.clear();
-    FDeleted.clear();
-    FDeletedStorageIndex.clear();
+    ClearLog();
+    PruneAfterCommit();
 }
 
 bool TClientDataSet::UndoLastChange(bool followChange) {
-    if (!Active() || FLog.empty())
+    if (!Active())
         return false;
     if (State() == dsEdit || State() == dsInsert)
         Cancel();
-    Rec* r = FLog.back();
-    const bool survives = r->status != usInserted;
+    if (FJournal.empty())
+        return false;
+    // The last change made, whichever record it touched.
+    UndoStep step = std::move(FJournal.back());
+    FJournal.pop_back();
+    Rec* r = step.rec;
+    const bool survives = !step.created;
     Rec* keep = CurrentRec();
     if (keep == r && !survives)
         keep = nullptr;
     const int keepPos = FCur;
-    RevertEntry(r);
+    if (!survives) {
+        RevertEntry(r); // the new record goes
+    } else {
+        if (step.values)
+            r->values = std::move(*step.values);
+        else if (step.status == usUnmodified && r->original)
+            r->values = std::move(*r->original);
+        if (step.status == usUnmodified) {
+            r->original.reset();
+            LogRemove(r);
+        }
+        r->status = step.status;
+    }
     RebuildView(followChange && survives ? r : keep);
     if (FCur < 0 && !FView.empty())
         FCur = std::clamp(keepPos, 0, int(FView.size()) - 1);
@@ -504,6 +531,7 @@ void TClientDataSet::CaptureLocalChange(LocalChange& c, bool isDelete) const {
     c.storageIndex = StorageIndexOf(r);
     c.viewIndex = ViewIndexOf(r);
     c.insertPrevId = FInsertPrev ? FInsertPrev->id : 0;
+    c.journalSerial = FNextStepSerial;
 }
 
 bool TClientDataSet::IsPending(quint64 recId) const {
@@ -522,20 +550,15 @@ void TClientDataSet::UndoLocalChange(LocalChange& c) {
         FInsertRec = nullptr;
         FState = dsBrowse;
     }
-    // Find the record wherever it is now: in the data, among the pending deletions, or gone.
+    // Find the record wherever it is now: in the data (a pending deletion included), or gone.
     Rec* r = nullptr;
     std::unique_ptr<Rec> owned;
     for (auto& p : FRecs)
         if (p->id == c.recId)
             r = p.get();
-    if (!r)
-        for (auto& p : FDeleted)
-            if (p->id == c.recId)
-                r = p.get();
     if (r) {
         LogRemove(r);
-        if (r->status == usDeleted)
-            owned = TakeDeleted(r);
+        DropSteps(r, c.journalSerial);
     } else {
         owned = std::make_unique<Rec>();
         owned->id = c.recId;

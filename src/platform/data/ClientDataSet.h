@@ -126,6 +126,7 @@ protected:
         int storageIndex = -1;
         int viewIndex = -1;
         quint64 insertPrevId = 0;
+        quint64 journalSerial = 0; // undo steps from this one on belong to the change
     };
     // Before Post (state Edit/Insert) or a delete (current record).
     void CaptureLocalChange(LocalChange& c, bool isDelete) const;
@@ -138,11 +139,31 @@ protected:
     bool FSuppressEditAfterReconcile = false;
 
 private:
+    // One step of the undo journal: a change made to a record and the status it replaced, so
+    // the last change can be undone whichever record it touched. `values`: the values the
+    // change replaced when the record's original values do not hold them.
+    struct UndoStep {
+        Rec* rec = nullptr;
+        quint64 serial = 0;
+        bool created = false; // the post of a new record
+        TUpdateStatus status = usUnmodified;
+        std::unique_ptr<std::vector<Variant>> values;
+    };
+
     std::vector<TDeltaRow> BuildDelta() const;
+    // The entry's change becomes base data; the caller takes it out of the log. A deleted
+    // record stays in the storage until PurgeCommittedDeletes.
     void CommitEntry(Rec* r);
+    // The entry's change is dropped: the record returns to its base values, in its place.
     void RevertEntry(Rec* r);
     void LogRemove(Rec* r);
-    std::unique_ptr<Rec> TakeDeleted(Rec* r);
+    void ClearLog();
+    void Journal(Rec* r, bool created, TUpdateStatus status, std::unique_ptr<std::vector<Variant>> values);
+    // Drops the undo steps of `r` from `fromSerial` on.
+    void DropSteps(const Rec* r, quint64 fromSerial = 0);
+    // Keeps only the undo steps of records still pending; destroys deleted records whose deletion
+    // is no longer pending.
+    void PruneAfterCommit();
     void FetchRows(std::vector<std::vector<Variant>>& rows);
 
     QString FProviderName;
@@ -151,9 +172,11 @@ private:
     TParams FParams;
     bool FInMemory = false;
     bool FCreating = false;
-    std::vector<Rec*> FLog;                     // records with a pending change, in log order
-    std::vector<std::unique_ptr<Rec>> FDeleted; // deleted records still pending
-    std::vector<int> FDeletedStorageIndex;      // where each deleted record was
+    // Records with a pending change, in log order. A record with a pending deletion stays in the
+    // storage, out of the view, so undoing puts it back where it was.
+    std::vector<Rec*> FLog;
+    std::vector<UndoStep> FJournal; // every pending change, oldest first
+    quint64 FNextStepSerial = 1;
     int FApplyErrorCount = 0;
     QList<TApplyError> FLastApplyErrors;
     int FReconcileRow = -1;

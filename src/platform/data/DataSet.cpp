@@ -102,8 +102,13 @@ void TDataSet::SetState(TDataSetState state) {
 void TDataSet::DataEvent(TDataEvent event, TField* field) {
     // Controls write their pending text even while frozen, so nothing typed is lost.
     if (event != deUpdateRecord) {
-        if (FDisableCount > 0)
+        if (FDisableCount > 0) {
+            // Links bound to fields must rebind when the controls thaw: the field list changed, or
+            // the dataset was closed (its default fields destroyed) and maybe re-opened.
+            if (event == deLayoutChange || (event == deUpdateState && FState == dsInactive))
+                FLayoutChangedWhileFrozen = true;
             return;
+        }
         if (FState == dsCalcFields || FState == dsFilter || FReadRedirected)
             return;
     }
@@ -517,19 +522,23 @@ std::unique_ptr<TDataSet::Rec> TDataSet::DetachRec(Rec* r) {
         return owned;
     owned = std::move(FRecs[std::size_t(si)]);
     FRecs.erase(FRecs.begin() + si);
-    const int vi = ViewIndexOf(r);
-    if (vi >= 0) {
-        FView.erase(FView.begin() + vi);
-        if (vi < FCur)
-            --FCur;
-        if (FCur >= int(FView.size()))
-            FCur = int(FView.size()) - 1;
-    }
+    RemoveFromView(r);
     if (FInsertRec == r)
         FInsertRec = nullptr;
     if (FInsertPrev == r)
         FInsertPrev = nullptr;
     return owned;
+}
+
+void TDataSet::RemoveFromView(Rec* r) {
+    const int vi = ViewIndexOf(r);
+    if (vi < 0)
+        return;
+    FView.erase(FView.begin() + vi);
+    if (vi < FCur)
+        --FCur;
+    if (FCur >= int(FView.size()))
+        FCur = int(FView.size()) - 1;
 }
 
 void TDataSet::ReattachRec(std::unique_ptr<Rec> r, int storageIndex) {
@@ -607,7 +616,7 @@ void TDataSet::RebuildView(Rec* keep) {
     FView.clear();
     FView.reserve(FRecs.size());
     for (auto& r : FRecs)
-        if (RecordVisible(r.get()))
+        if (r->status != usDeleted && RecordVisible(r.get()))
             FView.push_back(r.get());
     SortView();
     FCur = keep ? ViewIndexOf(keep) : -1;
@@ -990,6 +999,16 @@ void TDataSet::Post() {
     FInsertPrev = nullptr;
     FEditBuf.clear();
     FModified = false;
+    // The stored values may no longer pass the filter: the record then leaves the view and the
+    // cursor goes to its neighbour, as after a delete.
+    if (FFiltered) {
+        ParseFilter();
+        Rec* r = CurrentRec();
+        if (r && !RecordVisible(r)) {
+            RemoveFromView(r);
+            FEof = FBof = FView.empty();
+        }
+    }
     SetState(dsBrowse);
     CalculateCurrent();
     DataEvent(deDataSetChange);
@@ -1198,26 +1217,28 @@ Variant TDataSet::Lookup(const QString& keyFields, const Variant& keyValues, con
 
 TBookmark TDataSet::GetBookmark() const {
     Rec* r = CurrentRec();
-    return r ? TBookmark(r->id) : TBookmark();
+    // An unposted new record has no usable position yet.
+    if (!r || r == FInsertRec)
+        return TBookmark();
+    return TBookmark(r->id);
+}
+
+int TDataSet::BookmarkRow(const TBookmark& bookmark) const {
+    if (bookmark.IsNull())
+        return -1;
+    for (std::size_t i = 0; i < FView.size(); ++i)
+        if (FView[i]->id == bookmark.FId)
+            return FView[i] == FInsertRec ? -1 : int(i);
+    return -1;
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
-    if (bookmark.IsNull())
-        return false;
-    for (const Rec* r : FView)
-        if (r->id == bookmark.FId)
-            return true;
-    return false;
+    return BookmarkRow(bookmark) >= 0;
 }
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
     CheckBrowseMode();
-    int row = -1;
-    for (std::size_t i = 0; i < FView.size() && !bookmark.IsNull(); ++i)
-        if (FView[i]->id == bookmark.FId) {
-            row = int(i);
-            break;
-        }
+    const int row = BookmarkRow(bookmark);
     if (row < 0)
         throw EDatabaseError(DataMessages::RecordNotFound());
     Fire(BeforeScroll);
@@ -1229,13 +1250,16 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
 }
 
 int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
-    auto pos = [&](const TBookmark& bm) {
-        for (std::size_t i = 0; i < FView.size(); ++i)
-            if (FView[i]->id == bm.FId)
-                return int(i);
-        return -1;
+    // Records in view order first, then records out of the view (deleted, filtered out) by
+    // their identity, so two different records never compare equal; a null bookmark sorts
+    // after every record.
+    auto key = [&](const TBookmark& bm) -> std::pair<int, quint64> {
+        if (bm.IsNull())
+            return {2, 0};
+        const int row = BookmarkRow(bm);
+        return row >= 0 ? std::pair<int, quint64>{0, quint64(row)} : std::pair<int, quint64>{1, bm.FId};
     };
-    const int x = pos(a), y = pos(b);
+    const auto x = key(a), y = key(b);
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
@@ -1315,8 +1339,10 @@ void TDataSet::SetIndexFieldNames(const QString& names) {
 // Frozen controls
 
 void TDataSet::DisableControls() {
-    if (FDisableCount++ == 0)
+    if (FDisableCount++ == 0) {
         FDisableState = FState;
+        FLayoutChangedWhileFrozen = false;
+    }
 }
 
 void TDataSet::EnableControls() {
@@ -1326,6 +1352,11 @@ void TDataSet::EnableControls() {
         return;
     if (FState != FDisableState)
         DataEvent(deUpdateState);
-    if (Active())
-        DataEvent(deDataSetChange);
+    if (!Active())
+        return;
+    if (FLayoutChangedWhileFrozen) {
+        FLayoutChangedWhileFrozen = false;
+        DataEvent(deLayoutChange);
+    }
+    DataEvent(deDataSetChange);
 }

@@ -42,7 +42,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TFilterOptions)
 // Per-record status of the change log.
 enum TUpdateStatus : quint8 { usUnmodified, usModified, usInserted, usDeleted };
 
-// The position of a record, kept across moves; null when taken on an empty dataset.
+// The position of a record, kept across moves; null when taken on an empty dataset or on an
+// unposted new record.
 class TBookmark {
 public:
     TBookmark() = default;
@@ -134,6 +135,8 @@ public:
     void GotoBookmark(const TBookmark& bookmark);
     bool BookmarkValid(const TBookmark& bookmark) const;
     void FreeBookmark(TBookmark& bookmark) { bookmark = TBookmark(); }
+    // -1, 0 or 1 in view order; a null bookmark sorts after every record, and bookmarks of
+    // different records out of the view (deleted, filtered out) never compare equal.
     int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
 
     // ---- filter and order. Changing them on an open dataset posts pending edits and goes to
@@ -220,8 +223,9 @@ protected:
     virtual void InternalClose() {}
     // Stores the edit buffer into the current record (FEditBuf, CurrentRec()); base: plain store.
     virtual void InternalPost();
-    // Removes the current record from the view and the data and places the cursor on its
-    // neighbour (the next one, or the previous when it was the last).
+    // Removes the current record from the view and places the cursor on its neighbour (the next
+    // one, or the previous when it was the last); base: from the data too. A change log may keep
+    // the record in the storage, out of the view, until its deletion is applied.
     virtual void InternalDelete();
     // Fetches the rows again (Refresh); base: InternalOpen's rows.
     virtual void InternalRefresh();
@@ -242,6 +246,8 @@ protected:
     int StorageIndexOf(const Rec* r) const;
     // Takes a record out of the storage and the view (the caller keeps it).
     std::unique_ptr<Rec> DetachRec(Rec* r);
+    // Takes a record out of the view only, the cursor staying on its neighbour.
+    void RemoveFromView(Rec* r);
     // Puts a record back into the storage at `storageIndex` (clamped) and rebuilds the view.
     void ReattachRec(std::unique_ptr<Rec> r, int storageIndex);
     // Rebuilds the view from the storage (order and filter), keeping `keep` current when visible.
@@ -305,6 +311,8 @@ private:
     void ApplyFilterChange();
     void DestroyDefaultFields();
     int FindRecord(const QStringList& fields, const VariantList& values, TLocateOptions options) const;
+    // View position of a bookmarked record; -1 when null, gone, hidden or the unposted new record.
+    int BookmarkRow(const TBookmark& bookmark) const;
     void Fire(const TDataSetNotifyEvent& ev);
 
     TFields FFields;
@@ -314,6 +322,7 @@ private:
     bool FAutoCalcFields = true;
     int FDisableCount = 0;
     TDataSetState FDisableState = dsInactive;
+    bool FLayoutChangedWhileFrozen = false;
     QString FFilterText;
     bool FFiltered = false;
     TFilterOptions FFilterOptions;

@@ -41,6 +41,7 @@ protected:
         qry = MakeDataSet(QStringLiteral("QryEmpl"), QStringLiteral("DtsPEmpl"));
     }
 
+public:
     TClientDataSet* MakeDataSet(const QString& name, const QString& provider) {
         auto* ds = new TClientDataSet(owner.get());
         ds->setObjectName(name);
@@ -54,7 +55,6 @@ protected:
         return [this, name](TDataSet*) { log.append(QString::fromLatin1(name)); };
     }
 
-public:
     QTemporaryDir dir;
     std::unique_ptr<LocalAppServer> server;
     std::unique_ptr<QObject> owner;

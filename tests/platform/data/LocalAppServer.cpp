@@ -101,12 +101,11 @@ TDateTime ParseDate(const char* p, int n) {
     int hour = 0, minute = 0, second = 0, ms = 0;
     const char* time = nullptr;
     int timeLen = 0;
-    TDateTime day;
+    QDate day(1899, 12, 30);
     if (n >= 10 && p[4] == '-' && p[7] == '-') {
-        const QDate d(Digits(p, 4), Digits(p + 5, 2), Digits(p + 8, 2));
-        if (!d.isValid())
+        day = QDate(Digits(p, 4), Digits(p + 5, 2), Digits(p + 8, 2));
+        if (!day.isValid())
             return TDateTime();
-        day = TDateTime::FromQDate(d);
         if (n >= 19) {
             time = p + 11;
             timeLen = n - 11;
@@ -124,10 +123,12 @@ TDateTime ParseDate(const char* p, int n) {
         if (timeLen >= 12 && time[8] == '.')
             ms = Digits(time + 9, 3);
         const QTime t(hour, minute, second, ms < 0 ? 0 : ms);
+        // Before the zero date the day counts backwards and the time forwards: composing the two
+        // is the date-time class's business, not a sum.
         if (t.isValid())
-            return TDateTime(day.Val() + TDateTime::FromQTime(t).Val());
+            return TDateTime::FromDateAndTime(day, t);
     }
-    return day;
+    return TDateTime::FromQDate(day);
 }
 
 Variant ColumnValue(sqlite3_stmt* s, int c, TFieldType type) {
