@@ -9,6 +9,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${QT_QPA_PLATFOR
   exit 1
 fi
 port=${ZEL_PORT:-47110}
+# A program that already answers on the port would take the window's requests: the demo only
+# talks to the server it starts itself.
+if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  echo "Port $port on 127.0.0.1 is already in use by another program: the demo does not connect to a server it did not start. Stop that program or choose another port with ZEL_PORT=<port>." >&2
+  exit 1
+fi
 server=
 pwfile=$(mktemp)
 cleanup() {

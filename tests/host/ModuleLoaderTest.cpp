@@ -3,6 +3,7 @@
 
 #include "host/ModuleLoader.h"
 #include "host/HostWindow.h"
+#include "support/ServerFixture.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -33,8 +34,16 @@ struct Reported {
     }
 };
 
-std::array<QString, 9> Arguments() {
-    return {"zel-host", "DCOM", "", "127.0.0.1:47110", "DEMO", "demo", "1CSSSSSSSSS", "", "1.0;2026-12-27"};
+std::array<QString, 9> Arguments(quint16 port = 47110) {
+    return {"zel-host",
+            "DCOM",
+            "",
+            QStringLiteral("127.0.0.1:%1").arg(port),
+            "DEMO",
+            "demo",
+            "1CSSSSSSSSS",
+            "",
+            "1.0;2026-12-27"};
 }
 
 TEST(ModuleLoader, MissingLibraryIsReported) {
@@ -79,6 +88,8 @@ TEST(ModuleLoader, LibraryWithoutTheExportsIsReported) {
 }
 
 TEST(HostWindow, EmbedsResizesAndClosesTheModule) {
+    // The module's session starts when its form shows: it needs the server.
+    ServerFixture server;
     Reported r;
     TModuleLoader loader(r.reporter());
     ASSERT_TRUE(loader.Load(ModulePath())) << r.texts.join('\n').toStdString();
@@ -87,7 +98,7 @@ TEST(HostWindow, EmbedsResizesAndClosesTheModule) {
     window.show();
     QCoreApplication::processEvents();
 
-    ASSERT_TRUE(window.OpenModule(Arguments())) << r.texts.join('\n').toStdString();
+    ASSERT_TRUE(window.OpenModule(Arguments(server.Port()))) << r.texts.join('\n').toStdString();
     QPointer<QWidget> form = window.ModuleWidget();
     ASSERT_TRUE(form);
     EXPECT_EQ(form->objectName(), "FrmNmEncar");
@@ -108,7 +119,7 @@ TEST(HostWindow, EmbedsResizesAndClosesTheModule) {
     EXPECT_EQ(form->size(), form->maximumSize());
 
     // A second open keeps the module that is open.
-    EXPECT_TRUE(window.OpenModule(Arguments()));
+    EXPECT_TRUE(window.OpenModule(Arguments(server.Port())));
     EXPECT_EQ(window.ModuleWidget(), form.data());
 
     window.CloseModule();
@@ -118,7 +129,7 @@ TEST(HostWindow, EmbedsResizesAndClosesTheModule) {
     window.CloseModule();
 
     // The module opens again in the same window, and closing the window stops it.
-    ASSERT_TRUE(window.OpenModule(Arguments()));
+    ASSERT_TRUE(window.OpenModule(Arguments(server.Port())));
     form = window.ModuleWidget();
     window.close();
     EXPECT_FALSE(form);

@@ -290,6 +290,12 @@ void TfrmFormaMaestro::ConectarHandlers() {
          {Imprimir3, Imprimir1, PrepararPgina1, Texto1, XML1, Copiar1, Cortar1, Pegar1, LogRegistro2,
           LogGeneral2, LogRegistro1, LogGeneral1, GenerarReportes1, zzz1, Ayuda1})
         m->OnClick = NotAvailableHandler(m->Caption());
+    LogGeneral2->OnClick = [this](QObject*) {
+        if (const TComandoForma& comando = ActualizacionGrupoGeneral())
+            comando(this);
+        else
+            ShowNotAvailable(LogGeneral2->Caption());
+    };
     ImgTervix->installEventFilter(this);
     // The application events of the form: modal windows disable it while they are up.
     QPointer<TfrmFormaMaestro> self(this);
@@ -521,7 +527,9 @@ bool TfrmFormaMaestro::ResolverCambiosPendientes() {
     TDataSet* ds = MasterDataSet();
     if (!ds || !ds->Active() || (ds->State() != dsEdit && ds->State() != dsInsert))
         return true;
-    // A record put into edit or insert and not touched loses nothing.
+    // Text still pending in a control counts as a change; a record put into edit or insert and
+    // not touched loses nothing.
+    ds->UpdateRecord();
     if (!ds->Modified()) {
         ds->Cancel();
         return true;
@@ -763,6 +771,11 @@ TFrmCliAncestro::TDialogFactory& TfrmFormaMaestro::AboutDialogFactory() {
 
 void TfrmFormaMaestro::ImgTervixClick(QObject* Sender) {
     AcercadeTervix1Click(Sender);
+}
+
+TfrmFormaMaestro::TComandoForma& TfrmFormaMaestro::ActualizacionGrupoGeneral() {
+    static TComandoForma comando;
+    return comando;
 }
 
 void TfrmFormaMaestro::AcercadeTervix1Click(QObject*) {

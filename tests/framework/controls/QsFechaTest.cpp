@@ -6,6 +6,8 @@
 #include "platform/core/System.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QTableView>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -144,6 +146,35 @@ TEST_F(QsFechaTest, ADoubleClickOnADayAccepts) {
     });
     boton.click();
     EXPECT_EQ(boton.Fecha, "01/04/2026");
+}
+
+TEST_F(QsFechaTest, TheCalendarIsSpanishFromMondayAndItsDayHeadsFit) {
+    QString mes;
+    QStringList dias;
+    bool caben = true;
+    dialogs.QueueModal(mrCancel, [&](QDialog* d) {
+        auto* cal = qobject_cast<TTervixDate*>(d);
+        ASSERT_NE(cal, nullptr);
+        cal->MnthClndrTervix->setCurrentPage(2026, 3);
+        auto* boton =
+            cal->MnthClndrTervix->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        ASSERT_NE(boton, nullptr);
+        mes = boton->text();
+        auto* vista =
+            cal->MnthClndrTervix->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_NE(vista, nullptr);
+        const QFontMetrics fm(vista->font());
+        for (int c = 0; c < vista->model()->columnCount(); ++c) {
+            const QString dia = vista->model()->index(0, c).data().toString();
+            dias << dia;
+            caben = caben && fm.horizontalAdvance(dia) <= vista->columnWidth(c);
+        }
+        cal->BtnCerrar->click();
+    });
+    boton.click();
+    EXPECT_EQ(mes.toLower(), QStringLiteral("marzo"));
+    EXPECT_EQ(dias, (QStringList{"L", "M", "X", "J", "V", "S", "D"}));
+    EXPECT_TRUE(caben);
 }
 
 TEST_F(QsFechaTest, ButtonShape) {

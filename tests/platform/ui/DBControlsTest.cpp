@@ -109,6 +109,7 @@ TEST_F(DBControlsTest, ARefusedWriteKeepsTheOldValueAndTheUsersTextAndShowsTheMe
     FocusOut(&edit);
     ASSERT_EQ(caught.items.size(), 2u);
     EXPECT_EQ(caught.items[1].className, "EConvertError");
+    EXPECT_EQ(caught.items[1].message, "'abc' no es un valor entero válido");
     EXPECT_EQ(people.F("CODIGO")->AsInteger(), 1);
 
     // Esc gives back the field's value.

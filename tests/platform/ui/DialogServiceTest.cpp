@@ -4,7 +4,11 @@
 #include "platform/ui/Form.h"
 #include "support/ScriptedDialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -133,4 +137,29 @@ TEST(DialogServiceTest, ShowModalShowsTheFormLetsTheTestFillItAndReturnsItsResul
     EXPECT_EQ(dialogs.Last().caption, "Buscar");
     EXPECT_EQ(dialogs.Last().objectName, "FrmBuscar");
     EXPECT_EQ(dialogs.Last().answer, mrCancel);
+}
+
+// The Qt service's boxes, answered by a click once they show: wide enough for their title, with
+// the Spanish buttons the flags ask for.
+TEST(DialogServiceTest, QtBoxesFitTheirTitleAndAnswerWithTheirSpanishButtons) {
+    SetDialogService(nullptr);
+    const QString title = QStringLiteral("Maestro de Encargos - Gestión Administrativa de Recursos Humanos");
+    int ancho = 0, minimo = 0;
+    QStringList botones;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        ancho = box->width();
+        minimo = box->fontMetrics().horizontalAdvance(title);
+        for (QAbstractButton* b : box->buttons())
+            botones << b->text();
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QStringLiteral("No"))
+                b->click();
+    });
+    EXPECT_EQ(Dialogs().MessageBox(QStringLiteral("¿Continuar?"), title, MB_YESNOCANCEL | MB_ICONQUESTION),
+              IDNO);
+    EXPECT_GE(ancho, minimo);
+    botones.sort();
+    EXPECT_EQ(botones, (QStringList{QStringLiteral("Cancelar"), QStringLiteral("No"), QStringLiteral("Sí")}));
 }
