@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libxlsxwriter-dev libzip-dev libldap2-dev mdbtools python3-openpyxl
   fonts-liberation2 poppler-utils
-  slapd ldap-utils
+  slapd ldap-utils libssl-dev python3-aiosmtpd openssl
 )
 missing=()
 for p in "${packages[@]}"; do

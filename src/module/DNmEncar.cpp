@@ -49,6 +49,7 @@ TDtmNmEncar::TDtmNmEncar(QObject* owner)
     CrearDatasets();
     CrearCamposNmEncar();
     CrearReportes();
+    EnviarNotificacion = [this](const QString& pStTipMail) { NotificarEncargo(pStTipMail); };
     for (TClientDataSet* ds : Datasets())
         ds->Loaded();
     DataModuleCreate(this);

@@ -205,8 +205,17 @@ public:
     // when the contract does not exist. A failure raises "Error En La Inserción de Hoja de Vida
     // Interna." with the reason on a second line.
     void InsertHojaVidaInterna();
-    // Sends the notification of mail type pStTipMail for the current assignment. Empty: none.
+    // Sends the notification of mail type pStTipMail for the current assignment; bound to
+    // NotificarEncargo by the constructor (a caller may replace it, empty: none).
     std::function<void(const QString& pStTipMail)> EnviarNotificacion;
+    // The company's template of pStTipMail for the module (GN_INFNO) filled with the current
+    // record and handed to the server's EnviarCorreo; no template: nothing. The server's refusal
+    // is shown in an error box (the save stands); a failure of the query or the call raises.
+    void NotificarEncargo(const QString& pStTipMail);
+    // Every placeholder "<<name>>" of the text (any letter case) replaced by the current record's
+    // value: texts as they are, amounts as "##,##0,00", dates in the short date format (empty
+    // when null), flags and types by their names.
+    QString ArmarTextoNotificacion(const QString& pStTexto);
     // The host process was started with "AC" as its fourth argument (read at creation).
     bool gBoMovimientoAC = false;
 

@@ -258,10 +258,6 @@ TCallResult BuscarPathProgramaArreglo(TAppSession& s, const VariantList& in) {
     return Result(0, {paths.join(u',')});
 }
 
-TCallResult EnviarCorreo(TAppSession&, const VariantList&) {
-    return Result(1, {}, QStringLiteral("El envío de correo no está configurado en el servidor."));
-}
-
 // in: [country, department, municipality, locality]; out: their names ("NO EXISTE" when unknown).
 TCallResult DiviPol(TAppSession& s, const VariantList& raw) {
     const VariantList in = UnwrapIn(raw);
@@ -306,7 +302,6 @@ void RegisterGnMethods(TMethodRegistry& m) {
     m.Add(QStringLiteral("BuscarFechaServidor"), BuscarFechaServidor);
     m.Add(QStringLiteral("Generic"), Generic);
     m.Add(QStringLiteral("BuscarPathProgramaArreglo"), BuscarPathProgramaArreglo);
-    m.Add(QStringLiteral("EnviarCorreo"), EnviarCorreo);
     m.Add(QStringLiteral("DiviPol"), DiviPol);
     m.AddGeneric(QStringLiteral("FechaServidor"),
                  [](TAppSession&, const VariantList&, VariantList& results, QString&) {

@@ -3,6 +3,7 @@
 
 void RegisterGnMethods(TMethodRegistry& methods);
 void RegisterLibreMethods(TMethodRegistry& methods);
+void RegisterCorreoMethods(TMethodRegistry& methods);
 
 void RegisterGnServer(TServerRegistry& reg) {
     reg.schema.push_back(RegisterGnTables);
@@ -11,4 +12,5 @@ void RegisterGnServer(TServerRegistry& reg) {
     reg.seed.push_back(SeedGn);
     reg.methods.push_back(RegisterGnMethods);
     reg.methods.push_back(RegisterLibreMethods);
+    reg.methods.push_back(RegisterCorreoMethods);
 }

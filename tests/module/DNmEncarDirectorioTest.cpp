@@ -8,12 +8,12 @@
 #include "server/db/DbUtil.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ServerFixture.h"
+#include "support/TestPeers.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -29,33 +29,6 @@ const char* const kBase = "dc=zel,dc=test";
 const char* const kAdmin = "cn=admin,dc=zel,dc=test";
 const char* const kAdminPassword = "s3creto-del-directorio";
 const int kSinIniciar = 3; // demo assignment of company 1: active, not started, deletable
-
-quint16 FreePort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
-bool Run(const QString& program, const QStringList& args, const QByteArray& input = {},
-         QByteArray* out = nullptr, const QStringList& env = {}) {
-    QProcess p;
-    if (!env.isEmpty()) {
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        for (const QString& kv : env)
-            e.insert(kv.section(u'=', 0, 0), kv.section(u'=', 1));
-        p.setProcessEnvironment(e);
-    }
-    p.start(program, args);
-    if (!p.waitForStarted(5000))
-        return false;
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(20000);
-    if (out)
-        *out = p.readAllStandardOutput();
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 void WriteFile(const QString& path, const QByteArray& bytes, QFileDevice::Permissions perms = {}) {
     QFile f(path);
@@ -73,18 +46,9 @@ public:
     Slapd() {
         const QString d = FDir.path();
         FCa = d + "/ca.crt";
-        WriteFile(d + "/ext.cnf", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
-        bool ok = Run("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "/ca.key",
-                                  "-out", FCa, "-days", "2", "-subj", "/CN=Zel Test CA"}) &&
-                  Run("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", d + "/srv.key", "-out",
-                                  d + "/srv.csr", "-subj", "/CN=127.0.0.1"}) &&
-                  Run("openssl",
-                      {"x509", "-req", "-in", d + "/srv.csr", "-CA", FCa, "-CAkey", d + "/ca.key",
-                       "-CAcreateserial", "-out", d + "/srv.crt", "-days", "2", "-extfile", d + "/ext.cnf"});
-        if (!ok) {
-            FError = "openssl could not make the test certificates";
+        FError = MakeTestCertificates(d);
+        if (!FError.empty())
             return;
-        }
         QDir(d).mkpath("db");
         WriteFile(d + "/zel.schema",
                   "attributetype ( 1.3.6.1.4.1.99999.1.1 NAME 'department' EQUALITY caseIgnoreMatch\n"
@@ -108,7 +72,7 @@ public:
                                                     "directory %1/db\n")
                                          .arg(d, kBase, kAdmin, kAdminPassword)
                                          .toUtf8());
-        FPort = FreePort();
+        FPort = FreeLoopbackPort();
         FUri = QStringLiteral("ldap://127.0.0.1:%1").arg(FPort);
         FProcess.setProcessChannelMode(QProcess::MergedChannels);
         FProcess.start("/usr/sbin/slapd", {"-f", d + "/slapd.conf", "-h", FUri + "/", "-d", "0"});
@@ -118,7 +82,7 @@ public:
         }
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 10000 && !Run("ldapwhoami", {"-x", "-H", FUri}))
+        while (t.elapsed() < 10000 && !RunProgram("ldapwhoami", {"-x", "-H", FUri}))
             QThread::msleep(100);
         if (!Add(
                 QStringLiteral("dn: %1\nobjectClass: dcObject\nobjectClass: organization\no: zel\ndc: zel\n\n"
@@ -133,18 +97,18 @@ public:
     }
 
     bool Add(const QString& ldif) {
-        return Run("ldapadd", {"-x", "-H", FUri, "-D", kAdmin, "-w", kAdminPassword}, ldif.toUtf8());
+        return RunProgram("ldapadd", {"-x", "-H", FUri, "-D", kAdmin, "-w", kAdminPassword}, ldif.toUtf8());
     }
     bool Delete(const QString& dn) {
-        return Run("ldapdelete", {"-x", "-H", FUri, "-D", kAdmin, "-w", kAdminPassword, dn});
+        return RunProgram("ldapdelete", {"-x", "-H", FUri, "-D", kAdmin, "-w", kAdminPassword, dn});
     }
     // "attribute: value" lines of an entry, read with the directory's own client.
     QString Entry(const QString& dn) {
         QByteArray out;
-        Run("ldapsearch",
-            {"-x", "-LLL", "-o", "ldif-wrap=no", "-H", FUri, "-D", kAdmin, "-w", kAdminPassword, "-b", dn,
-             "-s", "base", "title", "telephoneNumber", "department"},
-            {}, &out);
+        RunProgram("ldapsearch",
+                   {"-x", "-LLL", "-o", "ldif-wrap=no", "-H", FUri, "-D", kAdmin, "-w", kAdminPassword, "-b",
+                    dn, "-s", "base", "title", "telephoneNumber", "department"},
+                   {}, &out);
         return QString::fromUtf8(out);
     }
 
@@ -290,7 +254,7 @@ TEST_P(DNmEncarDirectorioTest, AWrongPasswordIsShownAndTheDeleteStands) {
 
 // The update on its own, for the assignment about to be deleted, under each setting.
 TEST_P(DNmEncarDirectorioTest, SettingsAndAnswersOfTheDirectory) {
-    const QString cerrado = QStringLiteral("ldap://127.0.0.1:%1").arg(FreePort());
+    const QString cerrado = QStringLiteral("ldap://127.0.0.1:%1").arg(FreeLoopbackPort());
     struct Case {
         const char* name;
         QStringList settings;

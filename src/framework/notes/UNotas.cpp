@@ -4,6 +4,7 @@
 #include "framework/controls/QsFecha.h"
 #include "framework/controls/UQNavegador.h"
 #include "framework/notes/INotaCorreo.h"
+#include "framework/notes/UNotaCorreo.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Library.h"
 #include "platform/core/SysUtils.h"
@@ -141,7 +142,7 @@ void SetParam(TClientDataSet* ds, const QString& name, const Variant& value) {
 } // namespace
 
 TNotaCorreoFactory& NotaCorreoFactory() {
-    static TNotaCorreoFactory factory;
+    static TNotaCorreoFactory factory = [] { return std::make_unique<TNotaCorreoSmtp>(); };
     return factory;
 }
 

@@ -291,6 +291,7 @@ TEST_P(NotasTest, NotesFlaggedForMailAreSentOnEveryPost) {
         });
     };
     // No sender installed: the user is told, the note is still saved.
+    NotaCorreoFactory() = nullptr;
     unaNota(true);
     EXPECT_EQ(dialogs.Texts(ScriptedDialogs::Kind::MessageBox).count(NotaCorreoNoConfigurado()), 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS WHERE FOR_NOTA = 'FRMPRUEBA'")), 1);
