@@ -228,4 +228,6 @@ void TDtmNmEncar::QryNmDeencReconcileError(TClientDataSet* DataSet, EReconcileEr
 
 void TDtmNmEncar::QryNmEncarAfterScroll(TDataSet* DataSet) {
     (void)DataSet;
+    // The replaced placement belongs to the record it was copied for.
+    gUbicacionReemplazo = {};
 }

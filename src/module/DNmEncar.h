@@ -5,6 +5,7 @@
 #include "platform/core/Variant.h"
 #include "platform/data/ClientDataSet.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -33,11 +34,17 @@ struct TUbicacion {
 
 // Module state shared by the rules of the assignments (one set per loaded module; the data
 // module's constructor starts them afresh).
-extern TUbicacion gUbicacionContrato;  // the employee's contract, kept by the employee validation
-extern TUbicacion gUbicacionReemplazo; // the replaced side, kept by the replaced-employee copy
-extern bool gBoCalcNombres;            // the calculated fields look names up
-extern bool gBoRechazoAusentismo;      // the user declined an employee because of absences
-extern QChar gChTipEnca;               // the assignment type last applied by the main form
+extern TUbicacion gUbicacionContrato; // the employee's contract, kept by the employee validation
+// The placement of the replaced side of the assignment being edited: written by the copy of the
+// replaced employee's data (from his contract, then from the plan position), read by the detail
+// row that the apply writes. It belongs to the current record only: it starts empty (all zero)
+// when another record becomes current or a new one is inserted, when the replaced employee is
+// cleared, and a refused replaced employee leaves it as it was before; so an apply never receives
+// the placement of another assignment. An empty placement means "none chosen in this edit".
+extern TUbicacion gUbicacionReemplazo;
+extern bool gBoCalcNombres;       // the calculated fields look names up
+extern bool gBoRechazoAusentismo; // the user declined an employee because of absences
+extern QChar gChTipEnca;          // the assignment type last applied by the main form
 
 // The data module of the temporary job assignments: the assignment record QryNmEncar, its
 // satellite datasets with their providers and queries, and the module's services. Every
@@ -250,12 +257,65 @@ public:
     // The contract's value of fixed concept pInNumConc (4 to 8) at pDtFecha, Null when none or 0.
     Variant ValorOtroConcepto(const QString& pStNroCont, int pInNumConc, TDateTime pDtFecha, double pFlCodEmpl);
 
-    // Installs the field rules of the employee and of the dates and hours on QryNmEncar's fields
-    // (COD_EMPL, NRO_CONT, FEC_INIC, FEC_FINA, FEC_IENC, FEC_FENC, FEC_NOMI, HOR_INIC, HOR_FINA).
+    // Installs the field rules of the employee, of the dates and hours and of the replaced side on
+    // QryNmEncar's fields (COD_EMPL, NRO_CONT, FEC_INIC, FEC_FINA, FEC_IENC, FEC_FENC, FEC_NOMI,
+    // HOR_INIC, HOR_FINA, COD_EMRE, NRO_CONR, RMT_PLAR) and binds CargoYaEncargado.
     void EnlazarReglasCampos() {
         EnlazarReglasEmpleado();
         EnlazarReglasFechas();
+        EnlazarReglasReemplazo();
     }
+
+    // ---- the replaced employee or vacancy (DNmEncar_Reemplazo.cpp, DNmEncar_Vacantes.cpp). The
+    // validation of COD_EMRE refuses a replaced employee who may not be replaced in this assignment
+    // with its message and leaves the record as it was before the write; otherwise it copies the
+    // replaced side's contract, position, salary, fixed concepts, states, plan position and
+    // placement. A vacancy (COD_EMRE 0) without a plan record opens the vacancy picker through the
+    // view; a cancelled picker ends the write silently and changes nothing.
+    void QryNmEncarCOD_EMREValidate(TField* Sender);
+    void QryNmEncarCOD_EMREChange(TField* Sender); // BuscarRmtPlar
+    void QryNmEncarNRO_CONRValidate(TField* Sender);
+    void QryNmEncarNRO_CONRChange(TField* Sender); // BuscarRmtPlar
+    void QryNmEncarRMT_PLARValidate(TField* Sender);
+    void QryNmEncarRMT_PLARGetText(TField* Sender, QString& Text, bool DisplayText);
+    void QryNmEncarNRO_CONRGetText(TField* Sender, QString& Text, bool DisplayText);
+    // The replaced employee's plan position (RMT_PLAR, COD_EPRA, COD_EPRN) and, with "Q0000008",
+    // the previous assignment's position and salaries. Raises "Empleado A Reemplazar No Existe En
+    // Planta." when the company works with the plan and the employee holds no position.
+    void BuscarRmtPlar();
+    // Empties the replaced side (in edit or insert only).
+    void LimpiarCamposReemplazo();
+    // Names of the level, the position and the cost centre of a row of the vacancy list.
+    void QryVacantesCalcFields(TDataSet* DataSet);
+    // True when an active assignment other than the current record names pVrCodEmre as replaced
+    // employee (and pVrRmtPlar as plan record, when not null) in a period that meets
+    // pDtFecIni..pDtFecFin. False for a null employee, and for a vacancy without plan record.
+    bool EsCargoYaEncargado(const Variant& pVrCodEmre, const Variant& pVrRmtPlar, TDateTime pDtFecIni,
+                            TDateTime pDtFecFin);
+    // True when the replaced employee holds an active assignment without separation of functions
+    // (type S) with that contract in the period (the current record left out).
+    bool EncargoSinSeparacion(const Variant& pVrCodEmre, const Variant& pVrNroConr, const Variant& pVrRmtPlar,
+                              TDateTime pDtFecIni, TDateTime pDtFecFin);
+    // NM_EPARC.VAL_CAAX is "S": the second form of the replaced-employee checks and copy.
+    bool UsaLlenadoReemplazo();
+    // The vacancy list's query for the company's settings, with the parameters it binds (the
+    // vacancy picker runs it on QryVacantes).
+    struct TConsultaVacantes {
+        QStringList lineas;
+        bool conPeriodo = false; // binds FECINIC and FECFINA
+        bool conCarrera = false; // binds TIPCARG
+        QString tipCarg;
+    };
+    TConsultaVacantes ConsultaVacantes() const;
+    // What the stages of one replaced-employee validation share (DNmEncar_Reemplazo.cpp).
+    struct TReemplazo;
+    // Companies whose replaced employee is not looked up in the plan by BuscarRmtPlar: the numbers
+    // that ZEL_NM_EMPRESAS_SIN_PLANTA_REEMPLAZO lists (comma separated), "311" when unset.
+    QList<qint16> gEmpresasSinPlantaReemplazo = EmpresasSinPlantaReemplazoPorDefecto();
+    static QList<qint16> EmpresasSinPlantaReemplazoPorDefecto();
+    // Clears the names the vacancy list keeps for its cost centres (the picker calls it each time
+    // it lists the positions).
+    void LimpiarNombresVacantes() { FNombresCCos.clear(); }
 
     // ---- dates and hours (DNmEncar_Fechas.cpp)
     void QryNmEncarFEC_INICChange(TField* Sender);
@@ -398,6 +458,35 @@ private:
     void ReConsultarDs(TClientDataSet* DataSet, const VariantList& Values, bool Force = false);
     void EnlazarReglasEmpleado();
     void EnlazarReglasFechas();
+    void EnlazarReglasReemplazo();
+    // Steps of the replaced-employee validation (DNmEncar_Reemplazo.cpp).
+    void ValidarReemplazo(TField* Sender, TReemplazo& r);
+    void LlenarDatosReemplazo(TField* Sender, TReemplazo& r);
+    void RevisarCadenaReemplazo(TReemplazo& r, const QString& pStNoPertenece);
+    void CopiarLadoReemplazo(TField* Sender, TReemplazo& r, bool segundaForma, bool conContrato);
+    void CopiarContratoReemplazo(TReemplazo& r, bool segundaForma);
+    void CopiarCargoReemplazo(TReemplazo& r, bool segundaForma);
+    void CopiarOtrosConceptosReemplazo(TReemplazo& r, bool segundaForma);
+    bool CopiarVacante(TReemplazo& r, bool segundaForma);
+    void CopiarPlantaReemplazo(TReemplazo& r, bool segundaForma);
+    void EtapasFinalesReemplazo(TReemplazo& r);
+    void RevisarOcupacion(TField* Sender);
+    bool ConceptoPorNivel(int k, const Variant& pVrCargo, const Variant& pVrCargoR, bool& Permitido);
+    bool ConceptoEnCargo(int k, const QString& pStCargo);
+    bool ConceptoEnCargoRegimen(bool Regimen, int k, const QString& pStCargo);
+    Variant ValorConceptoCargo(bool Regimen, int k, const QString& pStCargo);
+    bool ExisteCargoAcarg(const QString& pStCargo);
+    QString NombreConcepto(const Variant& pVrCodConc);
+    void FechasOtroEncargo(TDateTime& pDtInicio, TDateTime& pDtFin, double pFlCodEmpl, TDateTime pDtFecIni,
+                           TDateTime pDtFecFin);
+    double ValorConceptoReemplazo(int k, double pFlValor);
+    bool ExisteContrato(const QString& pStNroCont, double pFlCodEmpl);
+    // The monthly hours of variable HOR_MESS (0 when empty); raises when the text is no number.
+    double HorasMes();
+    // Depth of the replaced-employee validations in progress (the plan check of NRO_CONR is left
+    // to the outer one).
+    int FValidandoReemplazo = 0;
+    QHash<qint32, QString> FNombresCCos; // cost-centre names of the vacancy list
     // Raises when the payment period of a chained assignment with a replaced employee does not
     // fit the chain (DNmEncar_Fechas.cpp).
     void ValidaFechasCadena();

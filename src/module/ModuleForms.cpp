@@ -6,6 +6,7 @@
 #include "framework/tree/DGnArbol.h"
 #include "module/DNmEncar.h"
 #include "module/UNmEncar.h"
+#include "module/UNmFunc.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -28,7 +29,7 @@ std::vector<TCreationStep> ModuleCreationSteps() {
              return dtm;
          }},
         {QStringLiteral("TFrmNmEncar"), [] { return CreateForm<TFrmNmEncar>(nullptr, DtmNmEncar); }, true},
-        {QStringLiteral("TFrmFunciones"), {}},
+        {QStringLiteral("TFrmFunciones"), [] { return CreateForm<TFrmFunciones>(nullptr, DtmNmEncar); }},
         {QStringLiteral("TCaptura"), [] { return CreateForm<TCaptura>(); }},
     };
 }

@@ -955,6 +955,15 @@ void TNmDemo::CompanyRows(int company, const TCompanyData& d, bool first) {
                             {QStringLiteral("FEC_NOMB"), Day(2025, 2, 3)},
                             {QStringLiteral("RES_NOMB"), QStringLiteral("RES-0044")},
                             {QStringLiteral("ACT_IVOS"), QStringLiteral("N")}});
+        // An active appointment not placed in the plan yet (no plan record, no replaced employee):
+        // it must not hide any vacancy from the picker.
+        Insert("NM_NOMEN", {{QStringLiteral("COD_EMPR"), company},
+                            {QStringLiteral("RMT_NOME"), 3},
+                            {QStringLiteral("COD_EMPL"), d.employees[10].code},
+                            {QStringLiteral("NRO_CONT"), Txt(d.employees[10].contract)},
+                            {QStringLiteral("FEC_NOMB"), Day(2026, 6, 1)},
+                            {QStringLiteral("RES_NOMB"), QStringLiteral("RES-0611")},
+                            {QStringLiteral("ACT_IVOS"), QStringLiteral("S")}});
     } else {
         Insert("NM_NOMEN", {{QStringLiteral("COD_EMPR"), company},
                             {QStringLiteral("RMT_NOME"), 1},

@@ -256,8 +256,11 @@ void RegisterNmProviders(TProviderCatalog& c) {
           true);
 
     // The vacancy picker sends its own text for the company's settings; this is the text for the
-    // usual settings (period filter, vacant or transitory positions). The picker binds the position
-    // type of the career condition as the parameter :TIP_CARG ("AND A.TIP_CARG = :TIP_CARG").
+    // usual settings (period filter, vacant or transitory positions). Positions covered in the period
+    // by an active assignment and those an active appointment holds are left out with NOT EXISTS, so
+    // a row without plan record never empties the list (the picker's own text also leaves out the
+    // assignment being edited). The picker binds the position type of the career condition as the
+    // parameter :TIPCARG ("AND A.TIP_CARG = :TIPCARG").
     Query(c, "DtsPVacantes",
           "SELECT DISTINCT A.COD_EMPL, A.COD_CARG, B.NOM_CARG, A.RMT_PLAN, A.COD_CCOS, A.RMT_NIVE,\n"
           "A.COD_NIV1, A.COD_NIV2, A.COD_NIV3, A.COD_NIV4, A.COD_NIV5, A.COD_NIV6,\n"
@@ -269,17 +272,19 @@ void RegisterNmProviders(TProviderCatalog& c) {
           "AND A.COD_ESCA = C.COD_ESCA\n"
           "AND A.COD_EMPR = :CODEMPR\n"
           "AND ((A.COD_EMPL = 0) OR (A.COD_EMPL <> 0 AND C.IND_ESCA = 'T'))\n"
-          "AND A.RMT_PLAN NOT IN (SELECT RMT_PLAR\n"
-          "FROM NM_ENCAR\n"
-          "WHERE COD_EMPR = :CODEMPR\n"
-          "AND ((FEC_INIC BETWEEN :FECINIC AND :FECFINA)\n"
-          "OR (FEC_FINA BETWEEN :FECINIC AND :FECFINA)\n"
-          "OR (FEC_INIC < :FECINIC AND FEC_FINA > :FECFINA)))\n"
-          "AND A.RMT_PLAN NOT IN (SELECT RMT_PLAR\n"
-          "FROM NM_NOMEN\n"
-          "WHERE COD_EMPR = :CODEMPR\n"
-          "AND RMT_PLAR IS NOT NULL\n"
-          "AND ACT_IVOS = 'S')",
+          "AND NOT EXISTS (SELECT 1\n"
+          "FROM NM_ENCAR E\n"
+          "WHERE E.COD_EMPR = :CODEMPR\n"
+          "AND E.RMT_PLAR = A.RMT_PLAN\n"
+          "AND E.IND_ESTA = 'A'\n"
+          "AND ((E.FEC_INIC BETWEEN :FECINIC AND :FECFINA)\n"
+          "OR (E.FEC_FINA BETWEEN :FECINIC AND :FECFINA)\n"
+          "OR (E.FEC_INIC < :FECINIC AND E.FEC_FINA > :FECFINA)))\n"
+          "AND NOT EXISTS (SELECT 1\n"
+          "FROM NM_NOMEN N\n"
+          "WHERE N.COD_EMPR = :CODEMPR\n"
+          "AND N.RMT_PLAR = A.RMT_PLAN\n"
+          "AND N.ACT_IVOS = 'S')",
           true);
 
     // Written from the meaning: one position of the staffing plan by its record number.

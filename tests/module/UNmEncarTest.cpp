@@ -90,8 +90,8 @@ protected:
 TEST_P(FrmNmEncarTest, TheLoadMakesTheModulesObjectsAndTheFormNamesItsProgramAndMaster) {
     TFrmNmEncar* form = Iniciar();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(ModuleObjects().Names(),
-              QStringList({"TDtmGnLibre", "TDtmGnArbol", "TDtmNmEncar", "TFrmNmEncar", "TCaptura"}));
+    EXPECT_EQ(ModuleObjects().Names(), QStringList({"TDtmGnLibre", "TDtmGnArbol", "TDtmNmEncar",
+                                                    "TFrmNmEncar", "TFrmFunciones", "TCaptura"}));
     EXPECT_EQ(form->objectName(), "FrmNmEncar");
     EXPECT_EQ(form->Caption(),
               QStringLiteral("GESTION ADMON. DE REC. HUMANOS - Nómina - Maestro de Encargos"));
