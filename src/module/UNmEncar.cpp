@@ -6,6 +6,8 @@
 #include "framework/forms/UGnLibre.h"
 #include "module/DNmEncar.h"
 #include "module/DNmEncarVista.h"
+#include "module/UNmFunc.h"
+#include "platform/core/Exceptions.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ui/NotAvailable.h"
@@ -124,9 +126,13 @@ public:
         F.HabilitarConceptoFijo(numero, nombre, visible, tipEmpl);
     }
     void BorrarDatEmple() override { F.BorrarDatEmple(); }
-    bool ListaPlanta(TDateTime, TDateTime, qint32&, QString&, QString&, double&) override {
-        // The vacancy picker joins the module with its own form; until then nothing is chosen.
-        return false;
+    bool ListaPlanta(TDateTime pDtFecInic, TDateTime pDtFecFina, qint32& pSmRmtPlan, QString& pStCodCarg,
+                     QString& pStCodEsca, double& pReCodEmpl) override {
+        // Without the module's picker (a form made on its own) nothing can be chosen.
+        if (!FrmFunciones)
+            throw Exception(QStringLiteral("La lista de vacantes no está disponible."));
+        return FrmFunciones->ListaPlanta(pDtFecInic, pDtFecFina, pSmRmtPlan, pStCodCarg, pStCodEsca,
+                                         pReCodEmpl);
     }
 
 private:
