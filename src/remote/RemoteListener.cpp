@@ -293,6 +293,8 @@ QByteArray RemoteListener::Impl::Handle(IAppServer* server, const QString& sessi
     const QString what = q.op == Wire::TOp::Call ? QStringLiteral("method=") + q.method
                                                  : QStringLiteral("provider=") + q.provider;
     auto logLine = [&](const QString& outcome) {
+        if (!options.logRequests && !outcome.startsWith(QLatin1String("fault")))
+            return;
         Log(QStringLiteral("session=%1 op=%2 %3 %4 ms=%5")
                 .arg(session)
                 .arg(op, what, outcome)

@@ -12,6 +12,9 @@ struct TListenerOptions {
     quint16 port = 0;                // 0: a free port, read back with RemoteListener::Port()
     QString tlsCertFile, tlsKeyFile; // both set: TLS only (PEM files)
     qint64 maxFrameBytes = 64 * 1024 * 1024;
+    // One log line per request is the debug level; without it only connections and faults are
+    // logged.
+    bool logRequests = true;
 };
 
 // A session that is told, between requests, that time passes (about every 100 ms), so it can end
