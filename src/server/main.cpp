@@ -130,6 +130,10 @@ int RunServer(QCoreApplication& app, const QCommandLineParser& p) {
     if (lo.host.startsWith(u'[') && lo.host.endsWith(u']'))
         lo.host = lo.host.mid(1, lo.host.size() - 2);
     lo.port = quint16(port);
+    // Each request gets a log line only at the debug level (--log-level debug or ZEL_LOG_LEVEL).
+    const QString nivel = p.isSet(QStringLiteral("log-level")) ? p.value(QStringLiteral("log-level"))
+                                                               : qEnvironmentVariable("ZEL_LOG_LEVEL");
+    lo.logRequests = nivel.compare(QLatin1String("debug"), Qt::CaseInsensitive) == 0;
     lo.tlsCertFile = p.value(QStringLiteral("tls-cert"));
     lo.tlsKeyFile = p.value(QStringLiteral("tls-key"));
     if (lo.tlsCertFile.isEmpty() != lo.tlsKeyFile.isEmpty())
@@ -236,6 +240,9 @@ int main(int argc, char** argv) {
     p.addOption({QStringLiteral("listen"), QStringLiteral("Dirección de escucha (127.0.0.1:47110)."),
                  QStringLiteral("HOST:PUERTO")});
     p.addOption({QStringLiteral("tls-cert"), QStringLiteral("Certificado TLS (PEM)."), QStringLiteral("F")});
+    p.addOption({QStringLiteral("log-level"),
+                 QStringLiteral("Nivel del registro: info (por omisión) o debug (una línea por solicitud)."),
+                 QStringLiteral("NIVEL")});
     p.addOption({QStringLiteral("tls-key"), QStringLiteral("Llave privada TLS (PEM)."), QStringLiteral("F")});
     p.addOption({QStringLiteral("demo"),
                  QStringLiteral("Una base de datos nueva recibe los datos de demostración (empresas y los "
