@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
   libsqlite3-dev libpq-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcurl4-openssl-dev libxlsxwriter-dev libzip-dev libldap2-dev mdbtools python3-openpyxl
+  libcurl4-openssl-dev libxlsxwriter-dev libzip-dev libldap2-dev mdbtools python3-openpyxl python3-docx
   fonts-liberation2 poppler-utils
   slapd ldap-utils libssl-dev python3-aiosmtpd openssl
 )

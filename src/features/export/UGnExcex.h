@@ -44,7 +44,7 @@ public:
     TscExcelExport* scExcelExport1 = nullptr;
     TQAccessExport* QAccessExport1 = nullptr;
 
-private:
-    // Moves the selected lines (or all) of `de` to the end of `a`, in list order.
+    // Moves the selected lines (or all) of `de` to the end of `a`, in list order, text and code
+    // together (shared with the other field choosers).
     static void Mover(TQsListCodigo* de, TQsListCodigo* a, bool todos);
 };
