@@ -16,6 +16,24 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// The process's file creation mask, as the kernel reports it (022 when it cannot be read).
+mode_t MascaraCreacion() {
+    QFile estado(QStringLiteral("/proc/self/status"));
+    if (estado.open(QIODevice::ReadOnly))
+        for (const QByteArray& linea : estado.readAll().split('\n'))
+            if (linea.startsWith("Umask:")) {
+                bool ok = false;
+                const uint m = linea.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(m);
+            }
+    return 022;
+}
+
+} // namespace
+
 TEsperaExportacion::TEsperaExportacion(QWidget* owner, const QString& texto,
                                        std::function<void()> alCancelar) {
     FForma = new TFrmEspera(owner);
@@ -86,10 +104,9 @@ QString TArchivoTemporal::Nombre() const {
 }
 
 void TArchivoTemporal::Reemplazar() {
-    // The temporary file was made private; the export gets the permissions of a new file.
-    const mode_t mascara = ::umask(0);
-    ::umask(mascara);
-    ::chmod(QFile::encodeName(Nombre()).constData(), 0666 & ~mascara);
+    // The temporary file was made private; the export gets the permissions of a new file. The
+    // mask is read, not set and restored: other threads may be creating files meanwhile.
+    ::chmod(QFile::encodeName(Nombre()).constData(), 0666 & ~MascaraCreacion());
     if (std::rename(QFile::encodeName(Nombre()).constData(), QFile::encodeName(FDestino).constData()) != 0)
         throw EInOutError(QStringLiteral("No fue posible guardar el archivo ") +
                           QDir::toNativeSeparators(FDestino) + QStringLiteral(": ") +

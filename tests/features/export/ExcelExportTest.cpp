@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPushButton>
@@ -103,6 +104,14 @@ TEST_F(ExcelExportTest, WritesTitlesTypedCellsAndFormats) {
     ASSERT_EQ(Abiertos, QStringList{Archivo()});
     EXPECT_EQ(Dlg.Count(), 0);
     EXPECT_EQ(ArchivosEn(Dir.path()), QStringList{QStringLiteral("export.xlsx")});
+    // The workbook has the permissions of any new file, not those of the private temporary one.
+    {
+        QFile nuevo(Archivo(QStringLiteral("nuevo")));
+        ASSERT_TRUE(nuevo.open(QIODevice::WriteOnly));
+        nuevo.close();
+        EXPECT_EQ(QFileInfo(Archivo()).permissions(), QFileInfo(nuevo.fileName()).permissions());
+        nuevo.remove();
+    }
     const QJsonObject libro = LeerLibro(Archivo());
     EXPECT_EQ(libro[QStringLiteral("sheets")].toArray().at(0).toString(),
               QStringLiteral("Tervix - QryNmEncar"));
