@@ -5,6 +5,7 @@
 #include "../FeaturesTestSupport.h"
 #include "../export/ExportTestSupport.h"
 
+#include "features/UINFOP50.h"
 #include "framework/controls/QsLsCod.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ui/Application.h"
@@ -13,6 +14,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ServerFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -246,6 +248,32 @@ TEST_P(CrearWordTest, GeneratesTheDataFileTheTemplateAndStoresTheMerge) {
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Archivo de Plantilla de Word p no Encontrato."));
     }
+}
+
+TEST_P(CrearWordTest, StoppingTheProgressWindowKeepsTheLinesWritten) {
+    auto* cien =
+        DatasetPrueba(Owner.get(), QStringLiteral("QryCien"), {{"NUM", TFieldType::ftInteger, 0, "Número"}});
+    for (int i = 1; i <= 100; ++i)
+        AgregarFila(cien, {i});
+    int movidas = 0;
+    // The user presses "Detener Proceso" once ten records are written.
+    cien->AfterScroll = [&movidas](TDataSet*) {
+        if (++movidas != 11)
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFrmInfoP50*>(w); p && p->isVisible())
+                p->BDetenerProcesoClick(nullptr);
+    };
+    Frm->gQrPrinc = cien;
+    const QString datos = Dir.filePath(QStringLiteral("cien.txt"));
+    Frm->GenerarArchivoPlano(datos, {QStringLiteral("NUM")}, {QStringLiteral("Número")});
+    QByteArray esperado("\xEF\xBB\xBF"
+                        "N\xC3\xBAmero\t\r\n");
+    for (int i = 1; i <= 10; ++i)
+        esperado += QByteArray::number(i) + "\t\r\n";
+    EXPECT_EQ(Leer(datos), esperado);
+    // Back on its first record.
+    EXPECT_EQ(cien->RecNo(), 1);
 }
 
 TEST_P(CrearWordTest, MissingWordProcessorAndStoreChecks) {
