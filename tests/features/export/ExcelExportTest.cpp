@@ -273,6 +273,16 @@ TEST_F(ExcelExportTest, SaveDialogWhenNoFileNameAndTheClosingMessage) {
     EXPECT_EQ(Dlg.Last().text,
               QStringLiteral("Se ha generado el archivo Excel correctamente.\rValide por favor."));
     EXPECT_EQ(Dlg.Last().flags, unsigned(MB_ICONINFORMATION));
+
+    // Shown afterwards, but no program opens the file: the user is told where it is.
+    Exp->SetShowExcelAfterExport(true);
+    Exp->OnAbrirArchivo = [](const QString&) { return false; };
+    Exp->SetFileName(Archivo(QStringLiteral("ver.xlsx")));
+    Exp->ExportDataSet();
+    EXPECT_EQ(Dlg.Last().type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(Dlg.Last().text,
+              QStringLiteral("Se ha generado el archivo Excel ") + Archivo(QStringLiteral("ver.xlsx")) +
+                  QStringLiteral(", pero no fue posible abrirlo con el programa predeterminado."));
 }
 
 TEST_F(ExcelExportTest, FailuresAreWrappedAndLeaveNoFile) {
