@@ -57,7 +57,9 @@ void TDtmNmEncar::QryNmEncarAfterApplyUpdates(TClientDataSet* DataSet, Variant& 
         return;
     if (aplicado == TAplicacion::Borrado) {
         BorrarDependientes(borrado);
-        ActualizarDirectorioActivo(borrado.Directorio);
+        // The directory hears of the delete once it is committed: an undone delete tells it nothing.
+        const TDatosDirectorio directorio = borrado.Directorio;
+        QryNmEncar->AfterCommit([this, directorio] { ActualizarDirectorioActivo(directorio); });
         return;
     }
 
