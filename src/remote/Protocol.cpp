@@ -13,6 +13,12 @@ namespace {
 
 constexpr qint64 kMsPerDay = 86400000;
 constexpr int kMaxDepth = 64; // nested arrays inside one value
+// What an announced length may reserve at once: a list grows past it only as its elements arrive,
+// so a frame that announces much and holds little costs little.
+constexpr quint64 kMaxReserve = 4096;
+// Items one request may hold (each becomes a value of 32 bytes or more in memory): a request of
+// more is refused as it is read, before it costs more than a few hundred megabytes.
+constexpr quint64 kMaxRequestItems = 4 * 1024 * 1024;
 
 // CBOR writer for the hot path (every row of every answer): heads and payloads appended straight
 // to the frame's byte array. CborWriter goes through a QIODevice per item, which made the
@@ -241,8 +247,9 @@ public:
         Simple = 7
     };
 
-    explicit CborReader(const QByteArray& payload)
-        : p(reinterpret_cast<const uchar*>(payload.constData())), end(p + payload.size()), begin(p) {}
+    explicit CborReader(const QByteArray& payload, quint64 maxItems = 0)
+        : p(reinterpret_cast<const uchar*>(payload.constData())), end(p + payload.size()), begin(p),
+          itemsLeft(maxItems) {}
 
     bool AtEnd() const { return p == end; }
     qsizetype Offset() const { return p - begin; }
@@ -268,6 +275,8 @@ public:
     };
     Head ReadHead() {
         Need(1);
+        if (itemsLeft > 0 && --itemsLeft == 0)
+            Fail(QStringLiteral("la solicitud tiene más de %1 elementos").arg(kMaxRequestItems));
         const quint8 b = *p++;
         Head h{quint8(b >> 5), quint8(b & 0x1f), 0, false};
         if (h.info < 24) {
@@ -318,6 +327,7 @@ private:
     const uchar* p;
     const uchar* end;
     const uchar* begin;
+    quint64 itemsLeft; // 0: no budget
 };
 
 // The bytes of a text or byte string (`major`), definite or in chunks.
@@ -448,7 +458,8 @@ template <class R, class F> void ReadArray(CborReader& r, R&& reserve, F&& eleme
     const CborReader::Head h = r.ReadHead();
     if (h.major != CborReader::Array)
         Fail(QStringLiteral("se esperaba una lista"));
-    reserve(h.indefinite ? qsizetype(0) : qsizetype(std::min<quint64>(h.value, quint64(r.Remaining()))));
+    reserve(h.indefinite ? qsizetype(0)
+                         : qsizetype(std::min({h.value, quint64(r.Remaining()), kMaxReserve})));
     ForEachIn(r, h, element);
 }
 
@@ -491,7 +502,7 @@ VariantList ReadValueList(CborReader& r, int depth) {
     if (h.major != CborReader::Array)
         Fail(QStringLiteral("se esperaba una lista"));
     if (!h.indefinite)
-        list.reserve(qsizetype(std::min<quint64>(h.value, quint64(r.Remaining()))));
+        list.reserve(qsizetype(std::min({h.value, quint64(r.Remaining()), kMaxReserve})));
     ForEachIn(r, h, [&] { list.append(ReadValueAt(r, depth + 1)); });
     return list;
 }
@@ -913,7 +924,7 @@ QByteArray EncodeApplyRequest(qint64 id, const QString& provider, const std::vec
 }
 
 TRequest DecodeRequest(const QByteArray& payload, std::optional<qint64>* idOut) {
-    CborReader r(payload);
+    CborReader r(payload, kMaxRequestItems + 1);
     TRequest q;
     bool haveId = false;
     QString op;

@@ -71,6 +71,8 @@ public:
     // length over the limit is seen.
     bool Next(QByteArray& payload);
     bool HasPartial() const { return !FBuf.isEmpty(); }
+    // A new size limit for the frames still to come (the listener raises it after a login).
+    void SetLimit(qint64 maxFrameBytes) { FMax = maxFrameBytes; }
     void Clear() { FBuf.clear(); }
 
 private:

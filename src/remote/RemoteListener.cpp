@@ -14,12 +14,17 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <future>
 #include <list>
+#include <map>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -27,6 +32,45 @@ namespace {
 constexpr int kPollMs = 100;            // how often a waiting thread looks at the stop flag
 constexpr int kHandshakeMs = 10000;     // TLS handshake of a new connection
 constexpr int kStalledWriteMs = 120000; // a client that reads nothing of an answer for this long is dropped
+constexpr qint64 kReadBufferBytes = 256 * 1024; // what the socket buffers before we take it
+constexpr int kMaxLoggedName = 64;
+
+// A name the client sent, fit for one log line: control characters escaped, cut short.
+QString LoggedName(const QString& name) {
+    QString out;
+    for (const QChar c : name.left(kMaxLoggedName)) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'\\')
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    if (name.size() > kMaxLoggedName)
+        out += QStringLiteral("…(%1)").arg(name.size());
+    return out;
+}
+
+// The peer address of an accepted socket, before any Qt object exists for it.
+QString PeerOf(qintptr handle) {
+    sockaddr_storage sa{};
+    socklen_t len = sizeof sa;
+    if (::getpeername(int(handle), reinterpret_cast<sockaddr*>(&sa), &len) != 0)
+        return {};
+    char text[INET6_ADDRSTRLEN] = {};
+    if (sa.ss_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&sa)->sin_addr, text, sizeof text);
+    else if (sa.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&sa)->sin6_addr, text, sizeof text);
+    return QString::fromLatin1(text);
+}
+
+// Refuses an accepted connection without a thread for it: one fault frame, then the close.
+void RefuseRaw(qintptr handle, const QString& text) {
+    const QByteArray frame = Wire::Frame(Wire::EncodeFault(std::nullopt, text));
+    [[maybe_unused]] const ssize_t n =
+        ::send(int(handle), frame.constData(), size_t(frame.size()), MSG_NOSIGNAL);
+    ::shutdown(int(handle), SHUT_WR);
+    ::close(int(handle));
+}
 
 QHostAddress ListenAddress(const QString& host) {
     const QString h = host.trimmed();
@@ -56,6 +100,7 @@ public:
     struct Connection {
         std::thread thread;
         std::atomic<bool> done{false};
+        QString peer;
     };
 
     class AcceptServer : public QTcpServer {
@@ -80,7 +125,8 @@ public:
     void AcceptLoop(std::promise<QString> ready);
     void Spawn(qintptr handle);
     void Serve(qintptr handle, quint64 session);
-    QByteArray Handle(IAppServer* server, const QString& sessionError, quint64 session,
+    void ServeConnection(qintptr handle, quint64 session);
+    QByteArray Handle(IAppServer* server, const QString& sessionError, quint64 session, const QString& peer,
                       const QByteArray& payload, bool& close);
 
     SessionFactory factory;
@@ -133,13 +179,34 @@ void RemoteListener::Impl::Spawn(qintptr handle) {
             ++it;
         }
     }
+    const QString peer = PeerOf(handle);
+    int fromPeer = 0;
+    for (const auto& c : connections)
+        if (c->peer == peer)
+            ++fromPeer;
+    const quint64 session = ++lastSession;
+    if (int(connections.size()) >= options.maxConnections || fromPeer >= options.maxConnectionsPerAddress) {
+        Log(QStringLiteral("session=%1 peer=%2 refused: too many connections").arg(session).arg(peer));
+        RefuseRaw(handle,
+                  QStringLiteral("El servidor de aplicaciones no admite más conexiones en este momento; "
+                                 "intente de nuevo más tarde."));
+        return;
+    }
     auto c = std::make_unique<Connection>();
     Connection* raw = c.get();
-    const quint64 session = ++lastSession;
-    c->thread = std::thread([this, handle, session, raw] {
-        Serve(handle, session);
-        raw->done = true;
-    });
+    c->peer = peer;
+    try {
+        c->thread = std::thread([this, handle, session, raw] {
+            Serve(handle, session);
+            raw->done = true;
+        });
+    } catch (const std::system_error&) {
+        Log(QStringLiteral("session=%1 peer=%2 refused: no thread for it").arg(session).arg(peer));
+        RefuseRaw(handle,
+                  QStringLiteral("El servidor de aplicaciones no admite más conexiones en este momento; "
+                                 "intente de nuevo más tarde."));
+        return;
+    }
     connections.push_back(std::move(c));
 }
 
@@ -180,6 +247,19 @@ void CloseAfterFault(QTcpSocket& socket, const std::atomic<bool>& stopping) {
 } // namespace
 
 void RemoteListener::Impl::Serve(qintptr handle, quint64 session) {
+    // Whatever fails here (memory included) ends this connection, never the server.
+    try {
+        ServeConnection(handle, session);
+    } catch (const std::exception& e) {
+        Log(QStringLiteral("session=%1 ended by an internal error: %2")
+                .arg(session)
+                .arg(LoggedName(QString::fromLocal8Bit(e.what()))));
+    } catch (...) {
+        Log(QStringLiteral("session=%1 ended by an internal error").arg(session));
+    }
+}
+
+void RemoteListener::Impl::ServeConnection(qintptr handle, quint64 session) {
     std::unique_ptr<QTcpSocket> socket;
     QSslSocket* ssl = nullptr;
     if (tls) {
@@ -193,6 +273,7 @@ void RemoteListener::Impl::Serve(qintptr handle, quint64 session) {
         Log(QStringLiteral("session=%1 refused: %2").arg(session).arg(socket->errorString()));
         return;
     }
+    socket->setReadBufferSize(kReadBufferBytes);
     const QString peer = socket->peerAddress().toString();
     if (ssl) {
         ssl->setLocalCertificate(certificate);
@@ -230,9 +311,43 @@ void RemoteListener::Impl::Serve(qintptr handle, quint64 session) {
             .arg(peer, ssl ? QStringLiteral(" tls") : QString()));
 
     IIdleSession* idle = dynamic_cast<IIdleSession*>(server.get());
-    Wire::FrameReader reader(options.maxFrameBytes);
+    IGuardedSession* guarded = dynamic_cast<IGuardedSession*>(server.get());
+    if (guarded)
+        guarded->SetPeerAddress(peer);
+    bool authenticated = !guarded;
+    Wire::FrameReader reader(authenticated ? options.maxFrameBytes : options.maxFrameBytesBeforeLogin);
+    QElapsedTimer connected, lastRequest, frameStarted;
+    connected.start();
+    lastRequest.start();
     bool close = false;
+    // Ends the connection with a fault the client can read.
+    auto refuse = [&](const QString& logText, const QString& fault) {
+        Log(QStringLiteral("session=%1 peer=%2 %3").arg(session).arg(peer, logText));
+        socket->write(Wire::Frame(Wire::EncodeFault(std::nullopt, fault)));
+        CloseAfterFault(*socket, stopping);
+    };
     while (!close && !stopping) {
+        if (!authenticated && connected.elapsed() > options.loginDeadlineMs) {
+            refuse(QStringLiteral("closed: no login in time"),
+                   QStringLiteral("La conexión se cerró: no inició sesión a tiempo."));
+            break;
+        }
+        if (reader.HasPartial()) {
+            if (!frameStarted.isValid())
+                frameStarted.start();
+            if (frameStarted.elapsed() > options.frameDeadlineMs) {
+                refuse(QStringLiteral("closed: unfinished frame"),
+                       QStringLiteral("La conexión se cerró: la trama no llegó completa a tiempo."));
+                break;
+            }
+        } else {
+            frameStarted.invalidate();
+        }
+        if (options.idleSessionMs > 0 && !reader.HasPartial() &&
+            lastRequest.elapsed() > options.idleSessionMs) {
+            refuse(QStringLiteral("closed: idle"), QStringLiteral("La sesión se cerró por inactividad."));
+            break;
+        }
         QByteArray payload;
         bool whole = false;
         try {
@@ -255,7 +370,14 @@ void RemoteListener::Impl::Serve(qintptr handle, quint64 session) {
             reader.ReadFrom(*socket);
             continue;
         }
-        const QByteArray answer = Handle(server.get(), sessionError, session, payload, close);
+        frameStarted.invalidate();
+        const QByteArray answer = Handle(server.get(), sessionError, session, peer, payload, close);
+        payload = QByteArray();
+        lastRequest.restart();
+        if (!authenticated && guarded && guarded->Authenticated()) {
+            authenticated = true;
+            reader.SetLimit(options.maxFrameBytes);
+        }
         socket->write(Wire::FrameHeader(answer.size()));
         socket->write(answer);
         if (close) {
@@ -276,7 +398,7 @@ void RemoteListener::Impl::Serve(qintptr handle, quint64 session) {
 }
 
 QByteArray RemoteListener::Impl::Handle(IAppServer* server, const QString& sessionError, quint64 session,
-                                        const QByteArray& payload, bool& close) {
+                                        const QString& peer, const QByteArray& payload, bool& close) {
     QElapsedTimer timer;
     timer.start();
     std::optional<qint64> id;
@@ -290,8 +412,8 @@ QByteArray RemoteListener::Impl::Handle(IAppServer* server, const QString& sessi
     }
 
     const QString op = Wire::OpName(q.op);
-    const QString what = q.op == Wire::TOp::Call ? QStringLiteral("method=") + q.method
-                                                 : QStringLiteral("provider=") + q.provider;
+    const QString what = q.op == Wire::TOp::Call ? QStringLiteral("method=") + LoggedName(q.method)
+                                                 : QStringLiteral("provider=") + LoggedName(q.provider);
     auto logLine = [&](const QString& outcome) {
         if (!options.logRequests && !outcome.startsWith(QLatin1String("fault")))
             return;
@@ -321,6 +443,16 @@ QByteArray RemoteListener::Impl::Handle(IAppServer* server, const QString& sessi
             const TCallResult r = server->AS_Call(q.method, q.in);
             answer = Wire::EncodeCallAnswer(q.id, r);
             outcome = QStringLiteral("rows=-");
+            if (q.method.compare(QLatin1String("ProgramLogin"), Qt::CaseInsensitive) == 0 &&
+                r.result.VarType() != TVarType::Empty && r.result.AsString() == QLatin1String("1")) {
+                // Refused logins leave a trace: who was tried from where (never the password).
+                const VariantList in = q.in.size() == 1 && q.in[0].IsArray() ? q.in[0].Elements() : q.in;
+                const QString user =
+                    in.size() > 1 && in[1].VarType() == TVarType::String ? in[1].AsString() : QString();
+                Log(QStringLiteral("session=%1 login refused user=\"%2\" peer=%3")
+                        .arg(session)
+                        .arg(LoggedName(user), peer));
+            }
             break;
         }
         case Wire::TOp::Records: {

@@ -15,6 +15,22 @@ struct TListenerOptions {
     // One log line per request is the debug level; without it only connections and faults are
     // logged.
     bool logRequests = true;
+    // Before a login succeeds frames are small (a login is well under 1 KiB).
+    qint64 maxFrameBytesBeforeLogin = 64 * 1024;
+    int frameDeadlineMs = 30000; // a frame begun must be whole within this time
+    int loginDeadlineMs = 60000; // a connection must have logged in within this time
+    int idleSessionMs = 0;       // a session without requests for this long is closed; 0: never
+    int maxConnections = 256;    // connections served at once, and from one address
+    int maxConnectionsPerAddress = 32;
+};
+
+// A session that tells the listener whether its user logged in (the listener then allows large
+// frames and lifts the login deadline), and learns the peer's address (for its login records).
+class IGuardedSession {
+public:
+    virtual ~IGuardedSession() = default;
+    virtual bool Authenticated() const = 0;
+    virtual void SetPeerAddress(const QString& address) = 0;
 };
 
 // A session that is told, between requests, that time passes (about every 100 ms), so it can end
@@ -28,7 +44,9 @@ public:
 // Puts an IAppServer on the network: one thread per connection, each with its own session made
 // by the factory in that thread (so a session's database connection never changes thread).
 // A request whose call raises an Exception is answered with a fault; a frame over the size limit
-// or that does not decode gets a fault and closes that connection only.
+// or that does not decode gets a fault and closes that connection only; any other failure of a
+// connection (out of memory included) ends that connection only. Connections beyond the limits,
+// frames left unfinished and connections that never log in are refused with a fault and closed.
 class RemoteListener {
 public:
     // Called once per connection, in that connection's thread.

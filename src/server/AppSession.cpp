@@ -306,6 +306,7 @@ TAppSession::~TAppSession() {
 IDbConnection& TAppSession::Db() {
     if (!FDb) {
         FDb = FContext.OpenSessionDb();
+        FDb->SetStatementTimeout(FContext.Options().statementTimeoutMs);
         ApplyAccess();
     }
     return *FDb;

@@ -39,7 +39,7 @@ struct TSessionUser {
 // write of the session's requests belongs to one database transaction, begun at the unit's first
 // write (reads before it take no lock). The server rolls the unit back when the client asks, when
 // the connection ends, and when no request arrives for the unit's time limit.
-class TAppSession final : public IAppServer, public IIdleSession {
+class TAppSession final : public IAppServer, public IIdleSession, public IGuardedSession {
 public:
     explicit TAppSession(TServerContext& context);
     ~TAppSession() override;
@@ -59,6 +59,10 @@ public:
     TCallResult AS_Call(const QString& method, const VariantList& in) override;
     // Rolls back a save unit whose time limit passed.
     void Idle() override;
+    bool Authenticated() const override { return FLoggedIn; }
+    void SetPeerAddress(const QString& address) override { FPeer = address; }
+    // The client's address as the connection shows it (empty for a session without a network).
+    const QString& PeerAddress() const { return FPeer; }
     // A save unit is open (its writes are not committed yet).
     bool InUnit() const;
 
@@ -116,6 +120,7 @@ private:
     std::unique_ptr<IDbConnection> FDb;
     std::unique_ptr<IDbConnection> FServerDb; // PostgreSQL only
     TSessionRights FRights;
+    QString FPeer;
     void ApplyAccess(); // the guard and the company scope of the user on the session's connection
     void RequireRight(TUpdateKind kind) const;
     void RequireRowAccess(const TTableDef& table, const TDeltaRow& row) const;

@@ -1,11 +1,13 @@
 #include "server/AppSession.h"
 #include "server/ClientSql.h"
+#include "server/LoginThrottle.h"
 #include "server/Passwords.h"
 #include "server/ServerContext.h"
 #include "server/ServerRegistry.h"
 #include "server/db/DbUtil.h"
 
 #include <QDateTime>
+#include <QThread>
 
 // The remote methods that the client framework calls by name.
 
@@ -73,13 +75,35 @@ TCallResult Login(TAppSession& s, const VariantList& in) {
                        "U.EST_USUA, C.CLA_HASH FROM GN_USUAR U LEFT JOIN GN_USCLA C ON C.COD_USUA = "
                        "U.COD_USUA WHERE U.COD_USUA = :COD"),
         {{QStringLiteral("COD"), code}});
-    if (code.isEmpty() || password.isEmpty() || users.empty() || users[0][7].IsNull()) {
-        Passwords::DummyVerify(password);
+    // Each refusal of this user or from this address makes the next check wait longer; only a few
+    // checks run at once.
+    TLoginThrottle& throttle = s.Context().LoginThrottle();
+    if (const int wait = throttle.DelayMs(code, s.PeerAddress()); wait > 0)
+        QThread::msleep(ulong(wait));
+    bool good = false;
+    {
+        TLoginThrottle::TCheck check(throttle);
+        if (code.isEmpty() || password.isEmpty() || users.empty() || users[0][7].IsNull())
+            Passwords::DummyVerify(password, s.Context().HashIterations());
+        else
+            good = Passwords::Verify(password, users[0][7].AsString());
+    }
+    if (!good) {
+        throttle.Refused(code, s.PeerAddress());
         return Result(1, {}, kBadLogin);
     }
+    throttle.Accepted(code, s.PeerAddress());
     const auto& u = users[0];
-    if (!Passwords::Verify(password, u[7].AsString()))
-        return Result(1, {}, kBadLogin);
+    // A hash made with fewer iterations than the server's count is made again now.
+    if (Passwords::IterationsOf(u[7].AsString()) < s.Context().HashIterations()) {
+        QString hash;
+        {
+            TLoginThrottle::TCheck check(throttle);
+            hash = Passwords::Hash(password, s.Context().HashIterations());
+        }
+        Db::Exec(db, QStringLiteral("UPDATE GN_USCLA SET CLA_HASH = :H WHERE COD_USUA = :C"),
+                 {{QStringLiteral("H"), hash}, {QStringLiteral("C"), code}});
+    }
 
     const TDialect& dialect = db.Dialect();
     const QString program = Arg(in, 5).AsString().trimmed();

@@ -49,9 +49,18 @@ bool Verify(const QString& password, const QString& stored) {
     return ConstantTimeEquals(Derive(password, salt, iterations), expected);
 }
 
-void DummyVerify(const QString& password) {
+int IterationsOf(const QString& stored) {
+    const QStringList parts = stored.split(u'$');
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256"))
+        return 0;
+    bool ok = false;
+    const int n = parts[1].toInt(&ok);
+    return ok && n > 0 ? n : 0;
+}
+
+void DummyVerify(const QString& password, int iterations) {
     static const QByteArray salt(kSaltBytes, 'x');
-    (void)Derive(password, salt, kDefaultIterations);
+    (void)Derive(password, salt, iterations);
 }
 
 } // namespace Passwords

@@ -1,6 +1,7 @@
 #include "server/ServerContext.h"
 
 #include "server/AppSession.h"
+#include "server/LoginThrottle.h"
 #include "server/Passwords.h"
 #include "server/db/DbConnection.h"
 
@@ -9,7 +10,9 @@
 #include <QThread>
 
 TServerContext::TServerContext(TServerOptions options, const TServerRegistry& registry)
-    : FOptions(std::move(options)), FRegistry(registry) {
+    : FOptions(std::move(options)), FRegistry(registry),
+      FThrottle(std::make_unique<TLoginThrottle>(FOptions.loginDelayMs,
+                                                 qBound(2, QThread::idealThreadCount() / 2, 8))) {
     for (const auto& f : registry.schema)
         f(FSchema);
     for (const auto& f : registry.providers)
@@ -39,6 +42,10 @@ TServerContext::TServerContext(TServerOptions options, const TServerRegistry& re
 }
 
 TServerContext::~TServerContext() = default;
+
+int TServerContext::HashIterations() const {
+    return FOptions.hashIterations > 0 ? FOptions.hashIterations : Passwords::kDefaultIterations;
+}
 
 int TServerContext::ThreadCount() const {
     if (FOptions.threadCount > 0)

@@ -12,6 +12,7 @@
 #include <memory>
 
 class IDbConnection;
+class TLoginThrottle;
 
 struct TServerOptions {
     QString dbUrl;        // "sqlite:PATH" or "postgresql://…"
@@ -25,6 +26,12 @@ struct TServerOptions {
     // A new database gets the demo rows (companies, their trees, the demo users) only when asked;
     // otherwise it has no account until `zel-appserver user add` makes one.
     bool demoData = false;
+    // Password hashes: iterations of new hashes; a login re-hashes a stored hash with fewer.
+    int hashIterations = 0; // 0: Passwords::kDefaultIterations
+    // The wait after a refused login, doubled at each further refusal of that user or address.
+    int loginDelayMs = 250;
+    // A statement of a session that runs longer than this is interrupted; 0: no limit.
+    int statementTimeoutMs = 60000;
 };
 
 // What every session of one server shares: the schema, the provider catalogue, the remote methods
@@ -53,6 +60,8 @@ public:
     // delete them.
     const QStringList& AppendOnlyTables() const { return FAppendOnly; }
     int ThreadCount() const;
+    int HashIterations() const;
+    TLoginThrottle& LoginThrottle() const { return *FThrottle; }
     // Tables whose rows belong to a company (a COD_EMPR column that is the row's owner).
     const QStringList& CompanyTables() const { return FCompanyTables; }
     // The rules for every client text (before the session's rights are added).
@@ -88,6 +97,7 @@ private:
     QStringList FAppendOnly;
     QStringList FCompanyTables;
     TClientGuard FGuard;
+    std::unique_ptr<TLoginThrottle> FThrottle;
     std::atomic<int> FSessions{0};
     std::atomic<int> FUnitTimeoutMs{30000};
 };

@@ -20,7 +20,7 @@ void CheckPassword(const QString& password) {
 }
 } // namespace
 
-void AddUser(IDbConnection& db, const TNewUser& user, const QString& password) {
+void AddUser(IDbConnection& db, const TNewUser& user, const QString& password, int iterations) {
     const QString code = user.code.trimmed().toUpper();
     static const QRegularExpression kCode(QStringLiteral("^[A-Z0-9_]{1,8}$"));
     if (!kCode.match(code).hasMatch())
@@ -59,7 +59,8 @@ void AddUser(IDbConnection& db, const TNewUser& user, const QString& password) {
               {QStringLiteral("H"), Now()}});
     Db::Exec(db, QStringLiteral("INSERT INTO GN_USCLA (COD_USUA, CLA_HASH, CLA_FECH) VALUES (:C, :H, :F)"),
              {{QStringLiteral("C"), code},
-              {QStringLiteral("H"), Passwords::Hash(password)},
+              {QStringLiteral("H"),
+               Passwords::Hash(password, iterations > 0 ? iterations : Passwords::kDefaultIterations)},
               {QStringLiteral("F"), Now()}});
     for (int c : companies)
         Db::Exec(db,
@@ -70,7 +71,7 @@ void AddUser(IDbConnection& db, const TNewUser& user, const QString& password) {
     tx.Commit();
 }
 
-void SetUserPassword(IDbConnection& db, const QString& codeIn, const QString& password) {
+void SetUserPassword(IDbConnection& db, const QString& codeIn, const QString& password, int iterations) {
     const QString code = codeIn.trimmed().toUpper();
     CheckPassword(password);
     TDbTransaction tx(db, true);
@@ -81,7 +82,8 @@ void SetUserPassword(IDbConnection& db, const QString& codeIn, const QString& pa
     Db::Exec(db, QStringLiteral("DELETE FROM GN_USCLA WHERE COD_USUA = :C"), {{QStringLiteral("C"), code}});
     Db::Exec(db, QStringLiteral("INSERT INTO GN_USCLA (COD_USUA, CLA_HASH, CLA_FECH) VALUES (:C, :H, :F)"),
              {{QStringLiteral("C"), code},
-              {QStringLiteral("H"), Passwords::Hash(password)},
+              {QStringLiteral("H"),
+               Passwords::Hash(password, iterations > 0 ? iterations : Passwords::kDefaultIterations)},
               {QStringLiteral("F"), Now()}});
     tx.Commit();
 }

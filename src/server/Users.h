@@ -16,5 +16,6 @@ struct TNewUser {
 };
 
 // Each raises Exception with a Spanish text when it cannot.
-void AddUser(IDbConnection& db, const TNewUser& user, const QString& password);
-void SetUserPassword(IDbConnection& db, const QString& code, const QString& password);
+// `iterations` of the password hash; 0: the server's default.
+void AddUser(IDbConnection& db, const TNewUser& user, const QString& password, int iterations = 0);
+void SetUserPassword(IDbConnection& db, const QString& code, const QString& password, int iterations = 0);

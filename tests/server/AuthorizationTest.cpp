@@ -31,7 +31,7 @@ protected:
         u.code = kOneCompany;
         u.companies = {1};
         auto db = Server().OpenDb();
-        AddUser(*db, u, kPassword);
+        AddUser(*db, u, kPassword, 1000);
     }
 
     // Every row of the tables a client may never change (and the secrets), as one digest.
@@ -184,7 +184,7 @@ TEST_P(AuthorizationTest, RightsFlagsAreEnforcedOnTheServer) {
         TNewUser u;
         u.code = code;
         u.type = QString::fromLatin1(c.type);
-        AddUser(*db, u, kPassword);
+        AddUser(*db, u, kPassword, 1000);
         Db::Exec(*db, QStringLiteral("UPDATE GN_USUAR SET PER_USUA = :P WHERE COD_USUA = :U"),
                  {{QStringLiteral("P"), QString::fromLatin1(c.flags)}, {QStringLiteral("U"), code}});
         const int base = 1000 + k * 10;
@@ -399,6 +399,7 @@ TEST(NewDatabaseTest, HasNoAccountUntilOneIsAdded) {
     QTemporaryDir dir;
     TServerOptions o;
     o.dbUrl = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("nueva.db"));
+    o.hashIterations = 1000;
     TServerContext ctx(o);
     EXPECT_TRUE(ctx.EnsureDatabase());
     auto db = ctx.OpenDb();
@@ -410,7 +411,7 @@ TEST(NewDatabaseTest, HasNoAccountUntilOneIsAdded) {
               1);
     TNewUser u;
     u.code = QStringLiteral("PRIMERO");
-    AddUser(*db, u, kPassword);
+    AddUser(*db, u, kPassword, 1000);
     EXPECT_EQ(ServerFixture::Login(*s, QStringLiteral("PRIMERO"), kPassword).result.AsInteger(), 0);
 }
 

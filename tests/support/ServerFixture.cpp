@@ -66,6 +66,8 @@ ServerFixture::ServerFixture(TTestDb db) : FKind(db) {
     o.demoPassword = QStringLiteral("demo");
     o.demoHashIterations = kTestHashIterations;
     o.demoData = true;
+    o.hashIterations = kTestHashIterations;
+    o.loginDelayMs = 10;
     FContext = std::make_unique<TServerContext>(o);
     FContext->EnsureDatabase();
     TListenerOptions lo;

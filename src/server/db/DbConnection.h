@@ -150,6 +150,14 @@ public:
     virtual void ScopeCompanies(IDbConnection& server, const QStringList& tables,
                                 const QList<int>& companies) = 0;
 
+    // Interrupts a statement of this connection that runs longer than `ms` (0: no limit), with
+    // StatementTimeoutText.
+    virtual void SetStatementTimeout(int ms) = 0;
+    static QString StatementTimeoutText(int ms) {
+        return QStringLiteral("La sentencia superó el tiempo máximo de %1 segundos y se interrumpió.")
+            .arg(ms / 1000.0);
+    }
+
     // Makes the database ready for the sessions' connections (PostgreSQL: refuses a superuser, the
     // client role's privileges and row policies). Raises EDbError when it cannot.
     virtual void PrepareClientAccess(const TClientAccess& access) = 0;

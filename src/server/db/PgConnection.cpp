@@ -364,6 +364,8 @@ void TPgConnection::RaiseResult(PGresult* res) {
     PQclear(res);
     if (msg.isEmpty())
         msg = QStringLiteral("Error de la base de datos.");
+    if (state == "57014") // canceled: the session's statement time limit
+        msg = QStringLiteral("La sentencia superó el tiempo máximo y se interrumpió.");
     if (state == "23505")
         throw EDbUniqueViolation(msg);
     throw EDbError(msg);
@@ -446,6 +448,10 @@ QString QuotedRole(const QString& role) {
     return QLatin1Char('"') + role + QLatin1Char('"');
 }
 } // namespace
+
+void TPgConnection::SetStatementTimeout(int ms) {
+    Exec(QStringLiteral("SET statement_timeout = %1").arg(qMax(0, ms)));
+}
 
 void TPgConnection::PrepareClientAccess(const TClientAccess& a) {
     const Db::TRows me = Db::Query(

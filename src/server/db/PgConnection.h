@@ -36,6 +36,7 @@ public:
     void ScopeCompanies(IDbConnection& server, const QStringList& tables,
                         const QList<int>& companies) override;
     void PrepareClientAccess(const TClientAccess& access) override;
+    void SetStatementTimeout(int ms) override;
 
     pg_conn* Handle() const { return FConn; }
     QString SchemaName() const { return FSchema; }

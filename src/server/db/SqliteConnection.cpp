@@ -2,6 +2,7 @@
 
 #include "server/db/SqlText.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
@@ -266,6 +267,7 @@ public:
         Reset();
         FReset = false;
         FChanges = 0;
+        FConn.ArmDeadline();
         const int rc = sqlite3_step(FStmt);
         if (rc == SQLITE_ROW) {
             FPending = true;
@@ -378,6 +380,15 @@ private:
 
 } // namespace
 
+int SqliteProgress(void* data) {
+    auto* c = static_cast<TSqliteConnection*>(data);
+    return c->FDeadlineMs > 0 && QDeadlineTimer::current().deadline() > c->FDeadlineMs ? 1 : 0;
+}
+
+void TSqliteConnection::ArmDeadline() {
+    FDeadlineMs = FTimeoutMs > 0 ? QDeadlineTimer::current().deadline() + FTimeoutMs : 0;
+}
+
 TSqliteConnection::TSqliteConnection(const QString& path) : FPath(path) {
     const QFileInfo fi(path);
     if (!fi.absoluteDir().exists())
@@ -394,6 +405,7 @@ TSqliteConnection::TSqliteConnection(const QString& path) : FPath(path) {
     }
     sqlite3_extended_result_codes(FDb, 1);
     sqlite3_busy_timeout(FDb, 30000);
+    sqlite3_progress_handler(FDb, 10000, SqliteProgress, this);
     Exec("PRAGMA journal_mode = WAL");
     Exec("PRAGMA synchronous = FULL");
     Exec("PRAGMA foreign_keys = ON");
@@ -417,6 +429,8 @@ QString TSqliteConnection::ServerName() const {
 }
 
 void TSqliteConnection::Raise(int rc) const {
+    if (rc == SQLITE_INTERRUPT && FTimeoutMs > 0)
+        throw EDbError(StatementTimeoutText(FTimeoutMs));
     const QString msg = QString::fromUtf8(sqlite3_errmsg(FDb));
     if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
         throw EDbUniqueViolation(msg);

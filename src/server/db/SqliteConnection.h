@@ -29,6 +29,9 @@ public:
     void ScopeCompanies(IDbConnection& server, const QStringList& tables,
                         const QList<int>& companies) override;
     void PrepareClientAccess(const TClientAccess& access) override;
+    void SetStatementTimeout(int ms) override { FTimeoutMs = ms; }
+    // Starts the time limit of a statement that is about to run.
+    void ArmDeadline();
 
     sqlite3* Handle() const { return FDb; }
     [[noreturn]] void Raise(int rc) const;
@@ -40,4 +43,7 @@ private:
     QString FPath;
     sqlite3* FDb = nullptr;
     QStringList FScopedTables; // tables that have this connection's company triggers
+    int FTimeoutMs = 0;
+    qint64 FDeadlineMs = 0; // steady-clock time past which the running statement is interrupted
+    friend int SqliteProgress(void*);
 };
