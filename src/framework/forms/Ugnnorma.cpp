@@ -154,15 +154,22 @@ void TfrmFormaMaestro::CrearComponentes() {
     SpeedButton4 = Boton(Panel2, "SpeedButton4", QStringLiteral("Pegar"), QStringLiteral("Pegar Registro"));
     SpFiltroFecha = Boton(Panel2, "SpFiltroFecha", QStringLiteral("Fechas"),
                           QStringLiteral("Filtro por Fecha de Auditoría"));
+    // The command buttons share the width left by the company box: those that do not fit go to
+    // the bar's extension menu instead of pushing the company box out of the window.
+    auto* comandos = new QToolBar(Panel2);
+    comandos->setObjectName(QStringLiteral("TlBrComandos"));
+    comandos->setFloatable(false);
+    comandos->setMovable(false);
+    comandos->setStyleSheet(QStringLiteral("QToolBar { border: none; }"));
     for (TSpeedButton* b : {spbReporte, spbPreview, SpdBttnReportes, SpdBttnGraph, SpBAyuda, SpExportaExcel,
                             spAccessExport, SpdBttnCorreo, SpeedButton2, SpeedButton4, SpFiltroFecha})
-        tools->addWidget(b);
+        comandos->addWidget(b);
     ToolBar1 = new QToolBar(Panel2);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     TBtnFiltro = Boton(ToolBar1, "TBtnFiltro", QStringLiteral("Filtros"), QStringLiteral("Ejecutar Filtros"));
     ToolBar1->addWidget(TBtnFiltro);
-    tools->addWidget(ToolBar1);
-    tools->addStretch(1);
+    comandos->addWidget(ToolBar1);
+    tools->addWidget(comandos, 1);
     auto* empresa = new QLabel(QStringLiteral("Empresa:"), Panel2);
     tools->addWidget(empresa);
     cmbEmpresa = new TQsCmbCodigo(Panel2, QStringLiteral("cmbEmpresa"));

@@ -185,6 +185,12 @@ bool TDBEdit::UpdateRecord() {
 void TDBEdit::keyPressEvent(QKeyEvent* event) {
     Guarded([&] {
         if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            // Esc gives back the field's value; with nothing to give back it goes on to the
+            // form (a dialog closes with it).
+            if (!FLink.IsModified()) {
+                QLineEdit::keyPressEvent(event);
+                return;
+            }
             Reset();
             event->accept();
             return;

@@ -266,7 +266,9 @@ TEST_P(UgnnormaVentana, NotesFormOpensUsableAndClosesWithEscapeOrItsButton) {
                 ASSERT_NE(boton, nullptr);
                 boton->click();
             } else {
-                Tecla(notas, Qt::Key_Escape);
+                // Escape where the clerk's focus is: the topic edit.
+                notas->DBEdtTema->setFocus();
+                Tecla(notas->DBEdtTema, Qt::Key_Escape);
             }
             cerrada = !notas->isVisible();
         });
