@@ -2,6 +2,7 @@
 
 #include "framework/data/USClientDataSet.h"
 #include "framework/forms/UGnLibre.h"
+#include "framework/forms/UQDatasetLog.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Application.h"
 #include "server/db/DbConnection.h"
@@ -64,20 +65,19 @@ protected:
         Db::Exec(*db, sql);
     }
     // The database refuses new rows of `tabla` from now on (as a constraint would).
-    void Rechazar(const QString& tabla) {
+    void Rechazar(const QString& tabla, const QString& evento = QStringLiteral("INSERT")) {
         auto db = Server().OpenDb();
         if (IsPg()) {
             db->ExecScript(
                 QStringLiteral("CREATE OR REPLACE FUNCTION zel_rechazo() RETURNS trigger LANGUAGE plpgsql "
                                "AS $$ BEGIN RAISE EXCEPTION 'rechazado por la prueba'; END $$"));
-            db->ExecScript(
-                QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE INSERT ON %1 FOR EACH ROW EXECUTE "
-                               "FUNCTION zel_rechazo()")
-                    .arg(tabla));
+            db->ExecScript(QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE %2 ON %1 FOR EACH ROW EXECUTE "
+                                          "FUNCTION zel_rechazo()")
+                               .arg(tabla, evento));
         } else {
-            db->ExecScript(QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE INSERT ON %1 BEGIN SELECT "
+            db->ExecScript(QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE %2 ON %1 BEGIN SELECT "
                                           "RAISE(ABORT, 'rechazado por la prueba'); END")
-                               .arg(tabla));
+                               .arg(tabla, evento));
         }
         FRechazo = tabla;
     }
@@ -293,6 +293,138 @@ TEST_P(DNmEncarAplicarTest, ARefusedSaveLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(Valor(novedades).AsInteger(), 0);
     EXPECT_EQ(Movimientos(kDirector), 1);
     EXPECT_EQ(FNotificaciones, QStringList{"GE"});
+}
+
+// Saving an edited assignment of the contract kind again clears what its earlier save left: the
+// start movement's curriculum row (its active flag handed to the contract's latest row), the
+// salary histories of the payment start, the module's novelties; the contract's salary comes from
+// the history that remains. A refused save leaves all of it in place.
+TEST_P(DNmEncarAplicarTest, TheContractCleanUpRunsInsideTheSave) {
+    auto exec = [this](const QString& sql, const Db::TParams& p = {}) {
+        auto db = Server().OpenDb();
+        Db::Exec(*db, sql, p);
+    };
+    auto valor = [this](const QString& sql) { return Valor(sql, {{QStringLiteral("E"), kPaula}}); };
+    exec(QStringLiteral("UPDATE NM_ENCAR SET TIP_ACTU = 'C', IND_INIC = 'N', COD_MOVI = '07', RES_MOVI = "
+                        "'R-77', FEC_RMOV = :F WHERE COD_EMPR = 1 AND RMT_ENCA = 3"),
+         {{QStringLiteral("F"), Day(2026, 2, 10)}});
+    Q()->Close();
+    Q()->Open();
+    ASSERT_TRUE(Q()->Locate(QStringLiteral("COD_EMPR;RMT_ENCA"), Variant(VariantList{1, 3})));
+    const QString contrato = F("NRO_CONT")->AsString().trimmed();
+    const TDateTime inicio(F("FEC_INIC")->AsDateTime().DatePart());
+    const Db::TParams llave{{QStringLiteral("E"), kPaula}, {QStringLiteral("C"), contrato}};
+    auto con = [&](Db::TParams p) {
+        p.append(llave);
+        return p;
+    };
+    for (const char* tabla : {"BI_HVINT", "NM_HSUEL", "NM_HOCOF", "NM_NOVED"})
+        exec(QStringLiteral("DELETE FROM %1 WHERE COD_EMPR = 1 AND COD_EMPL = :E").arg(QLatin1String(tabla)),
+             {llave[0]});
+    exec(QStringLiteral("INSERT INTO BI_HVINT (COD_EMPR, COD_EMPL, NRO_CONT, COD_MDEJ, RES_DEJA, FEC_DEJA, "
+                        "IND_ACTI, ACT_HORA) VALUES (1, :E, :C, '07', 'R-77', :F, 'A', :H)"),
+         con({{QStringLiteral("F"), Day(2026, 2, 10)}, {QStringLiteral("H"), Day(2026, 2, 10)}}));
+    exec(QStringLiteral("INSERT INTO BI_HVINT (COD_EMPR, COD_EMPL, NRO_CONT, COD_MDEJ, IND_ACTI, ACT_HORA) "
+                        "VALUES (1, :E, :C, '01', 'I', :H)"),
+         con({{QStringLiteral("H"), Day(2026, 3, 1)}}));
+    struct Sueldo {
+        TDateTime fecha;
+        double sueldo;
+    };
+    for (const Sueldo x : {Sueldo{inicio, 9000}, Sueldo{inicio + 1, 9100}, Sueldo{Day(2025, 1, 1), 5000},
+                           Sueldo{Day(2024, 1, 1), 4000}})
+        exec(QStringLiteral(
+                 "INSERT INTO NM_HSUEL (COD_EMPR, COD_EMPL, NRO_CONT, FEC_NOVE, SUE_BASI, CON_FIJ1, "
+                 "CON_FIJ2, CON_FIJ3) VALUES (1, :E, :C, :F, :S, 1, 2, 3)"),
+             con({{QStringLiteral("F"), x.fecha}, {QStringLiteral("S"), x.sueldo}}));
+    exec(QStringLiteral(
+             "INSERT INTO NM_HOCOF (COD_EMPR, RMT_HOCO, COD_EMPL, NRO_CONT, NUM_CONC, FEC_NOVE) VALUES "
+             "(1, 9801, :E, :C, 4, :F)"),
+         con({{QStringLiteral("F"), inicio + 1}}));
+    exec(QStringLiteral(
+             "INSERT INTO NM_NOVED (COD_EMPR, RMT_NOVE, COD_EMPL, NRO_CONT, OBS_ERVA) VALUES (1, 9811, "
+             ":E, :C, 'MODULO DE ENCARGOS')"),
+         llave);
+    exec(QStringLiteral(
+             "INSERT INTO NM_NOVED (COD_EMPR, RMT_NOVE, COD_EMPL, NRO_CONT, OBS_ERVA) VALUES (1, 9812, "
+             ":E, :C, 'OTRA NOVEDAD')"),
+         llave);
+    auto filas = [&](const char* tabla) {
+        return valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE COD_EMPR = 1 AND COD_EMPL = :E")
+                         .arg(QLatin1String(tabla)))
+            .AsInteger();
+    };
+
+    // Refused by the database: the clean-up is undone with the change.
+    Rechazar(QStringLiteral("NM_ENCAR"), QStringLiteral("UPDATE"));
+    Q()->Edit();
+    F("NUM_OFIC")->SetAsString(QStringLiteral("OF-LIMPIEZA"));
+    EXPECT_THROW(Q()->Post(), Exception);
+    EXPECT_EQ(Q()->State(), dsEdit);
+    SinRechazos();
+    EXPECT_EQ(filas("BI_HVINT"), 2);
+    EXPECT_EQ(filas("NM_HSUEL"), 4);
+    EXPECT_EQ(filas("NM_HOCOF"), 1);
+    EXPECT_EQ(filas("NM_NOVED"), 2);
+
+    Q()->Post();
+    EXPECT_EQ(Q()->State(), dsBrowse);
+    EXPECT_EQ(filas("BI_HVINT"), 1);
+    EXPECT_EQ(valor(QStringLiteral("SELECT IND_ACTI FROM BI_HVINT WHERE COD_EMPR = 1 AND COD_EMPL = :E"))
+                  .AsString()
+                  .trimmed(),
+              "A");
+    EXPECT_EQ(filas("NM_HSUEL"), 2);
+    EXPECT_EQ(filas("NM_HOCOF"), 0);
+    EXPECT_EQ(filas("NM_NOVED"), 1); // the other novelty stays
+    auto db = Server().OpenDb();
+    const Db::TRows c = Db::Query(
+        *db,
+        QStringLiteral(
+            "SELECT SUE_BASI, SUE_ANTE, CON_FIJ1, ANT_FIJ3, FEC_SUEL FROM NM_CONTR WHERE COD_EMPR = 1 "
+            "AND COD_EMPL = :E AND NRO_CONT = :C"),
+        llave);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_DOUBLE_EQ(c[0][0].AsFloat(), 5000);
+    EXPECT_DOUBLE_EQ(c[0][1].AsFloat(), 4000);
+    EXPECT_DOUBLE_EQ(c[0][2].AsFloat(), 1);
+    EXPECT_DOUBLE_EQ(c[0][3].AsFloat(), 3);
+    EXPECT_EQ(c[0][4].AsDateTime().DatePart(), Day(2025, 1, 1).DatePart());
+}
+
+// The audit row is part of the save: when it cannot be written, the change is not saved either.
+TEST_P(DNmEncarAplicarTest, AnAuditRowThatCannotBeWrittenUndoesTheChange) {
+    TQDatasetLogList logs(FDtm.get(), QStringLiteral("DEMO"));
+    logs.Add(Q());
+    ASSERT_TRUE(Q()->Locate(QStringLiteral("COD_EMPR;RMT_ENCA"), Variant(VariantList{1, 3})));
+    const QString antes =
+        Valor(QStringLiteral("SELECT NUM_OFIC FROM NM_ENCAR WHERE COD_EMPR = 1 AND RMT_ENCA = 3")).AsString();
+    Rechazar(QStringLiteral("GN_LOGBO"));
+    Q()->Edit();
+    F("NUM_OFIC")->SetAsString(QStringLiteral("OF-SIN-PISTA"));
+    try {
+        Q()->Post();
+        FAIL() << "the save must fail with its audit row";
+    } catch (const EAbort&) {
+        FAIL() << "not silent";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("pista de auditoría"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(Q()->State(), dsEdit);
+    EXPECT_EQ(F("NUM_OFIC")->AsString().trimmed(), "OF-SIN-PISTA");
+    EXPECT_EQ(
+        Valor(QStringLiteral("SELECT NUM_OFIC FROM NM_ENCAR WHERE COD_EMPR = 1 AND RMT_ENCA = 3")).AsString(),
+        antes);
+    SinRechazos();
+    Q()->Post();
+    EXPECT_EQ(Valor(QStringLiteral("SELECT NUM_OFIC FROM NM_ENCAR WHERE COD_EMPR = 1 AND RMT_ENCA = 3"))
+                  .AsString()
+                  .trimmed(),
+              "OF-SIN-PISTA");
+    EXPECT_EQ(
+        Valor(QStringLiteral("SELECT COUNT(*) FROM GN_LOGBO WHERE LOG_TABL = 'NM_ENCAR' AND LOG_TIPO = 'E'"))
+            .AsInteger(),
+        1);
 }
 
 // Two clerks change the same assignment: the second save finds it changed and is refused, its
