@@ -193,11 +193,11 @@ void TfrmFormaMaestro::FormCreate(QObject*) {
         LlenarEmpresas(Texto(r, 7), Texto(r, 8));
         gBoColoresCambiados = false;
         AsignarFormatoFecha(Texto(r, 13));
-        AbrirConsultaInicial();
         if (TDataSet* ds = MasterDataSet()) {
-            // The master dataset has one logger: the form's own. It goes on last, after the
-            // master handlers and the data module's (AfterApplyUpdates included), so the audit
-            // step is the outermost one and sends its row only once the server took the change.
+            // The master dataset has one logger: the form's own. It goes on after the master
+            // handlers and the data module's (AfterApplyUpdates included), so the audit step is
+            // the outermost one and sends its row only once the server took the change; and it
+            // goes on before the first query, so no change of this session escapes the trail.
             // Attached once: every attachment wraps the dataset's handlers again.
             if (!gDatasetLogList->Contains(ds)) {
                 if (QDtstLgFrm->DataSet() != ds)
@@ -205,6 +205,16 @@ void TfrmFormaMaestro::FormCreate(QObject*) {
                 QDtstLgFrm->Enabled = true;
                 QDtstLgFrm->Usuario = s.gStCodiUsua;
             }
+        }
+        // A first company change or initial filter that fails leaves no data to work on: the
+        // form is left as for a user without companies, and the failure is shown.
+        try {
+            AbrirConsultaInicial();
+        } catch (const EAbort&) {
+            throw;
+        } catch (...) {
+            DeshabilitarDatos();
+            throw;
         }
         ActualizarIconoNotas();
         const Variant v12 = Valor(r, 12);

@@ -344,6 +344,21 @@ TEST_P(UgnnormaSesion, InitialFilterValueIsBoundNeverPasted) {
     EXPECT_FALSE(Sesion().gBoFiltroCampo);
 }
 
+// A failed initial filter leaves no data to work on, and the trail is on before any query.
+TEST_P(UgnnormaSesion, AFailedInitialFilterLeavesNoDataToEditAndTheTrailOn) {
+    Args(QStringLiteral("DEMO"), QStringLiteral("demo"), QStringLiteral("1CSSSSSSSSS"),
+         QStringLiteral("AND COD_CCOS = 1 OR 1=1"));
+    EXPECT_THROW(Start(), EConvertError);
+    TFrmPrueba& f = *Form;
+    EXPECT_EQ(f.QDtstLgFrm->DataSet(), f.Qry);
+    EXPECT_TRUE(f.QDtstLgFrm->Enabled);
+    EXPECT_TRUE(f.SinEmpresas());
+    EXPECT_THROW(f.Qry->Open(), EAbort);
+    EXPECT_FALSE(f.Qry->Active());
+    EXPECT_FALSE(f.DBGFrm->isEnabled());
+    EXPECT_FALSE(f.QNvgdrFrm->isEnabled());
+}
+
 TEST_P(UgnnormaSesion, UncaughtExceptionsReachTheErrorLibraryWithTheirKind) {
     if (FindLibraryFile(QStringLiteral("ZelError.dll")).isEmpty())
         GTEST_SKIP() << "libZelError.so is not built";
