@@ -62,12 +62,13 @@ void TFrmFunciones::CrearComponentes() {
     DBGrid1->setPalette(paleta);
     DBGrid1->OnDblClick = [this](QObject* s) { DBGrid1DblClick(s); };
     TDBGridModel* modelo = DBGrid1->GridModel();
+    // The names have no caption of their own: they take the one of the code they name.
     modelo->AddColumn(QStringLiteral("RMT_PLAN"));
-    modelo->AddColumn(QStringLiteral("DtfNmbDependencia")).Width = 600;
+    modelo->AddColumn(QStringLiteral("DtfNmbDependencia"), QStringLiteral("Dependencia")).Width = 600;
     modelo->AddColumn(QStringLiteral("COD_CARG"));
-    modelo->AddColumn(QStringLiteral("DtfNmbCargos")).Width = 337;
+    modelo->AddColumn(QStringLiteral("DtfNmbCargos"), QStringLiteral("Nombre Cargo")).Width = 337;
     modelo->AddColumn(QStringLiteral("COD_CCOS"));
-    modelo->AddColumn(QStringLiteral("DtfNmbCcost"));
+    modelo->AddColumn(QStringLiteral("DtfNmbCcost"), QStringLiteral("Nombre Centro de Costo"));
     modelo->ColumnsChanged();
     layout->addWidget(DBGrid1, 1);
 
@@ -79,8 +80,9 @@ void TFrmFunciones::CrearComponentes() {
     Connect(BitBtn1, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     QSDBQbe1 = new TQSDBQbe(Panel1, QStringLiteral("QSDBQbe1"));
     QSDBQbe1->SetCaption(QString::fromUtf8("Selección"));
-    QSDBQbe1->setToolTip(QStringLiteral("Query By Example"));
+    QSDBQbe1->SetHint(QStringLiteral("Query By Example"));
     QSDBQbe1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QSDBQbe1->setFixedSize(96, 28);
     QSDBQbe1->SetPermiteFiltro(false);
     QSDBQbe1->Tag = 1;
     QSDBQbe1->OnSetupParametros = [this] { QSDBQbe1SetupParametros(); };

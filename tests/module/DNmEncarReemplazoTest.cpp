@@ -280,7 +280,11 @@ TEST_P(DNmEncarReemplazoTest, ASavedAssignmentIsNotRefusedAgainstItself) {
     // In a new assignment of the chain after its period the same replaced employee is taken.
     Q()->Cancel();
     Nuevo(kDriver, Day(2026, 6, 1), Day(2026, 6, 30));
+    // The chain is set without its own rule, which would move the record into the chain's period.
+    const auto reglaCadena = F("SEC_CADE")->OnValidate;
+    F("SEC_CADE")->OnValidate = nullptr;
     F("SEC_CADE")->SetAsFloat(1);
+    F("SEC_CADE")->OnValidate = reglaCadena;
     EXPECT_EQ(Failure([&] { F("COD_EMRE")->SetAsFloat(kSpecialist); }),
               "La Persona Seleccionada ya Se Encuentra en un Encargo.");
     // And somebody outside the chain does not belong to it.

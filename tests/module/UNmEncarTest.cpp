@@ -11,6 +11,7 @@
 #include "module/ModuleLoad.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
+#include "platform/ui/Application.h"
 #include "server/db/DbUtil.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ServerFixture.h"
@@ -454,6 +455,35 @@ TEST_P(FrmNmEncarTest, FixedConceptsAreNamedAndShownByName) {
     EXPECT_TRUE(form->Edt("CON_FI8R")->isHidden());
     form->HabilitarConceptoFijo(2, "GASTOS", true, "R");
     EXPECT_EQ(form->Lbl("CON_FI2R")->Caption(), "GASTOS");
+}
+
+// A replaced employee typed into the form and refused: the message is shown, the replaced side's
+// tab comes to the front and the edit goes back to the field's value.
+TEST_P(FrmNmEncarTest, ARefusedReplacedEmployeeShowsItsTab) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    q->Insert();
+    q->FieldByName(QStringLiteral("TIP_ENCA"))->SetAsString(QStringLiteral("T"));
+    q->FieldByName(QStringLiteral("FEC_INIC"))->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 2, 1)));
+    q->FieldByName(QStringLiteral("FEC_FINA"))->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 2, 28)));
+    q->FieldByName(QStringLiteral("COD_EMPL"))->SetAsFloat(80555777);
+    form->PageControl1->setCurrentIndex(0);
+    // The refusal reaches the form's exception handler (the suite's error box).
+    QStringList mostrados;
+    const auto manejador = Application().OnException;
+    Application().OnException = [&](const Exception& e) { mostrados << e.Message(); };
+    TDBEdit* edit = form->Edt(QStringLiteral("COD_EMRE"));
+    edit->setText(QStringLiteral("39555666")); // no absences registered in February
+    edit->textEdited(edit->text());
+    EXPECT_FALSE(edit->UpdateRecord());
+    Application().OnException = manejador;
+    EXPECT_EQ(mostrados,
+              QStringList{QStringLiteral("La Persona no Tiene Ausentismos Registrados Para las Fechas del Encargo.")});
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet3);
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("COD_EMRE"))->IsNull());
+    EXPECT_TRUE(q->FieldByName(QStringLiteral("NRO_CONR"))->IsNull());
+    q->Cancel();
 }
 
 TEST_P(FrmNmEncarTest, ShowingTheFormStartsTheSessionOnce) {
