@@ -78,6 +78,30 @@ QList<qsizetype> WordPositions(const QString& text, const QString& word) {
     return result;
 }
 
+// The condition without the parentheses that enclose all of it ("(COD_EMPL=5)" as the load
+// keeps it from "AND(COD_EMPL=5)").
+QString SinParentesisExteriores(QString piece) {
+    for (;;) {
+        piece = piece.trimmed();
+        if (piece.size() < 2 || piece.front() != u'(' || piece.back() != u')')
+            return piece;
+        const QList<bool> outside = OutsideQuotes(piece);
+        int depth = 0;
+        qsizetype closes = -1;
+        for (qsizetype i = 0; i < piece.size() && closes < 0; ++i) {
+            if (!outside.value(i, false))
+                continue;
+            if (piece.at(i) == u'(')
+                ++depth;
+            else if (piece.at(i) == u')' && --depth == 0)
+                closes = i;
+        }
+        if (closes != piece.size() - 1)
+            return piece;
+        piece = piece.mid(1, piece.size() - 2);
+    }
+}
+
 } // namespace
 
 TTipoUsuario ParseTipoUsuario(const QString& text) {
@@ -200,7 +224,7 @@ QList<TCondicionFiltro> ParseFiltroCondiciones(const QString& filtro) {
             "(<>|<=|>=|=|<|>|LIKE\\b)\\s*(.*?)\\s*$"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     for (const QString& raw : pieces) {
-        const QString piece = raw.trimmed();
+        const QString piece = SinParentesisExteriores(raw);
         if (piece.isEmpty())
             continue;
         const QRegularExpressionMatch m = re.match(piece);

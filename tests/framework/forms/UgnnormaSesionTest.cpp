@@ -318,6 +318,16 @@ TEST_P(UgnnormaSesion, InitialFilterWithAliasFindsTheRow) {
     EXPECT_FALSE(Sesion().gBoFiltroCampo);
 }
 
+// The load keeps "AND(COD_CCOS=200)" as the session's filter: the form reads the same condition.
+TEST_P(UgnnormaSesion, InitialFilterInParenthesesAsTheLoadKeepsIt) {
+    Args(QStringLiteral("DEMO"), QStringLiteral("demo"), QStringLiteral("1CSSSSSSSSS"),
+         QStringLiteral("AND(COD_CCOS=200)"));
+    TFrmPrueba& f = Start();
+    ASSERT_EQ(f.Qry->RecordCount(), 1);
+    EXPECT_EQ(f.Qry->FieldByName(QStringLiteral("COD_CCOS"))->AsInteger(), 200);
+    EXPECT_EQ(Dialogos.Count(), 0);
+}
+
 TEST_P(UgnnormaSesion, InitialFilterWithoutRowsAppendsTheFilteredValues) {
     Args(QStringLiteral("DEMO"), QStringLiteral("demo"), QStringLiteral("1CSSSSSSSSS"),
          QStringLiteral("AND COD_CCOS = 5 AND NOM_CCOS = 'Nuevo Centro'"));

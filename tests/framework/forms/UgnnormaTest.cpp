@@ -139,8 +139,18 @@ TEST(UgnnormaFiltro, ConditionsReadAndRefused) {
     EXPECT_EQ(c[1].valor, QStringLiteral("FERNANDO%"));
     EXPECT_EQ(c[2].valor, QStringLiteral("ANDES Y 'MAR'")); // AND inside quotes does not split
 
+    // A condition in parentheses, as the load keeps "AND(COD_EMPL=5)", is the same condition.
+    const QList<TCondicionFiltro> p =
+        ParseFiltroCondiciones(QStringLiteral("AND(COD_EMPL=5) AND ((NOM_CARG = 'A(B'))"));
+    ASSERT_EQ(p.size(), 2);
+    EXPECT_EQ(p[0].campo, QStringLiteral("COD_EMPL"));
+    EXPECT_EQ(p[0].valor, QStringLiteral("5"));
+    EXPECT_EQ(p[1].campo, QStringLiteral("NOM_CARG"));
+    EXPECT_EQ(p[1].valor, QStringLiteral("A(B"));
+
     // Pieces that are no "field op value" are refused by name, never pasted into a query.
-    for (const char* bad : {"AND COD_EMPL", "AND (SELECT 1) = 1", "AND COD_EMPL = 'X' OR '1'='1'"}) {
+    for (const char* bad : {"AND COD_EMPL", "AND (SELECT 1) = 1", "AND COD_EMPL = 'X' OR '1'='1'",
+                            "AND (COD_EMPL = 5) OR (1 = 1)"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(ParseFiltroCondiciones(QString::fromLatin1(bad)), Exception);
     }
