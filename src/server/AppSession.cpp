@@ -13,6 +13,9 @@
 
 namespace {
 
+// An answer larger than a frame could never be sent (Wire's frame limit).
+constexpr qint64 kMaxAnswerBytes = 64 * 1024 * 1024;
+
 const QString kChangedByOther = QStringLiteral("El registro fue modificado o eliminado por otro usuario.");
 
 bool AllowedBeforeLogin(const QString& method) {
@@ -304,6 +307,10 @@ TAppSession::~TAppSession() {
 }
 
 IDbConnection& TAppSession::Db() {
+    // A connection the database ended is opened again, unless a save unit lived on it (the unit
+    // then reports itself lost).
+    if (FDb && FDb->Lost() && !FDb->Unit().open)
+        FDb.reset();
     if (!FDb) {
         FDb = FContext.OpenSessionDb();
         FDb->SetStatementTimeout(FContext.Options().statementTimeoutMs);
@@ -315,6 +322,8 @@ IDbConnection& TAppSession::Db() {
 IDbConnection& TAppSession::ServerDb() {
     if (!Db().Dialect().IsPostgres())
         return *FDb;
+    if (FServerDb && FServerDb->Lost())
+        FServerDb.reset();
     if (!FServerDb)
         FServerDb = FContext.OpenDb();
     return *FServerDb;
@@ -450,15 +459,19 @@ TProviderRecords TAppSession::AS_GetRecords(const QString& provider, const QList
     std::unique_ptr<IDbStatement> st;
     try {
         st = db.Prepare(ClientSql::Adapt(text, db.Dialect()), client);
-        for (const QString& name : st->ParamNames()) {
-            const TProviderParam* p = nullptr;
-            for (const TProviderParam& q : params)
-                if (q.name.compare(name, Qt::CaseInsensitive) == 0)
-                    p = &q;
+        // Values by name through a hash (a name given twice: the last one), so many parameters cost
+        // no more than their count.
+        QHash<QString, const TProviderParam*> byName;
+        byName.reserve(params.size());
+        for (const TProviderParam& q : params)
+            byName.insert(q.name.toUpper(), &q);
+        const QStringList& names = st->ParamNames();
+        for (int k = 0; k < names.size(); ++k) {
+            const TProviderParam* p = byName.value(names[k]);
             if (!p)
                 throw Exception(QStringLiteral("Falta el valor del parámetro %1 del proveedor \"%2\".")
-                                    .arg(name, def.name));
-            st->Bind(name, p->value);
+                                    .arg(ClientSql::Excerpt(names[k]), def.name));
+            st->BindAt(k, p->value);
         }
         db.ExecuteReadOnly(*st);
     } catch (const EDbError& e) {
@@ -505,6 +518,8 @@ TProviderRecords TAppSession::AS_GetRecords(const QString& provider, const QList
         out.fields.append(f);
     }
     try {
+        // What the answer may hold: reading stops as soon as the rows would not fit in one frame.
+        qint64 bytes = 0;
         while (st->Next()) {
             bool foreign = false;
             for (int i : companyOf) {
@@ -520,6 +535,15 @@ TProviderRecords TAppSession::AS_GetRecords(const QString& provider, const QList
                 row.push_back(st->Value(i));
             for (int i : secret)
                 row[i] = Variant::Null();
+            for (const Variant& v : row)
+                bytes += 9 + (v.VarType() == TVarType::String ? v.AsString().size()
+                              : v.VarType() == TVarType::Bytes ? v.AsBytes().size()
+                                                               : 0);
+            if (bytes > kMaxAnswerBytes)
+                throw Exception(QStringLiteral("La consulta del proveedor \"%1\" devuelve más de %2 MB; pida "
+                                               "menos filas.")
+                                    .arg(def.name)
+                                    .arg(kMaxAnswerBytes / (1024 * 1024)));
             out.rows.push_back(std::move(row));
         }
     } catch (const EDbError& e) {

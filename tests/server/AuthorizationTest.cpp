@@ -8,7 +8,10 @@
 #include "server/Users.h"
 #include "server/db/DbUtil.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -429,6 +432,20 @@ TEST(NewDatabaseTest, PostgresSuperuserIsRefused) {
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("superusuario"))) << e.Message().toStdString();
     }
+}
+
+// A PostgreSQL password never comes on the command line, where every user of the machine reads it.
+TEST(NewDatabaseTest, PasswordInTheDatabaseAddressIsRefused) {
+    const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/zel-appserver");
+    if (!QFile::exists(exe))
+        GTEST_SKIP() << "zel-appserver is not built beside the tests";
+    QProcess p;
+    p.start(exe, {QStringLiteral("--db"), QStringLiteral("postgresql://zel:secreto@127.0.0.1:1/x")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 1);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.contains(QStringLiteral("no va en --db"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("secreto")));
 }
 
 } // namespace

@@ -326,6 +326,33 @@ TEST_P(HostileClientTest, OldHashesAreRehashedAtTheNextGoodLogin) {
     EXPECT_GE(Passwords::kDefaultIterations, 600000);
 }
 
+// A session whose database connection was ended by the database (here an administrator) opens it
+// again at its next request, with its user's companies.
+TEST_P(HostileClientTest, ALostDatabaseConnectionIsOpenedAgain) {
+    const QString super = qEnvironmentVariable("ZEL_TEST_PG_SUPERUSER");
+    if (!IsPg() || super.isEmpty())
+        GTEST_SKIP() << "PostgreSQL with ZEL_TEST_PG_SUPERUSER only";
+    RemoteConnection& c = Server().Conn();
+    auto rows = [&] {
+        return c
+            .AS_GetRecords(QStringLiteral("DtsPTemporal"), {},
+                           Variant(QStringLiteral("SELECT COD_EMPR FROM GN_CCOST")))
+            .rows.size();
+    };
+    ASSERT_EQ(rows(), 6u);
+    auto db = Server().OpenDb();
+    const Db::TRows pids = Db::Query(*db, QStringLiteral("SELECT DISTINCT PID FROM ZEL_SESEMP"));
+    ASSERT_FALSE(pids.empty());
+    auto admin = OpenDatabase(super);
+    for (const auto& p : pids)
+        Db::Query(*admin, QStringLiteral("SELECT pg_terminate_backend(CAST(:P AS INTEGER))"), {{QStringLiteral("P"), p[0]}});
+    try {
+        rows(); // the request that finds the connection gone may fail
+    } catch (const Exception&) {
+    }
+    EXPECT_EQ(rows(), 6u);
+}
+
 ZEL_SERVER_DB_TESTS(HostileClientTest);
 
 } // namespace

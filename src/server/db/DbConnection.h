@@ -150,6 +150,10 @@ public:
     virtual void ScopeCompanies(IDbConnection& server, const QStringList& tables,
                                 const QList<int>& companies) = 0;
 
+    // The database ended the connection (a server restart, an administrator): it serves nothing
+    // more and is opened again.
+    virtual bool Lost() const { return false; }
+
     // Interrupts a statement of this connection that runs longer than `ms` (0: no limit), with
     // StatementTimeoutText.
     virtual void SetStatementTimeout(int ms) = 0;

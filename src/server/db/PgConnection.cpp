@@ -449,6 +449,10 @@ QString QuotedRole(const QString& role) {
 }
 } // namespace
 
+bool TPgConnection::Lost() const {
+    return PQstatus(FConn) == CONNECTION_BAD;
+}
+
 void TPgConnection::SetStatementTimeout(int ms) {
     Exec(QStringLiteral("SET statement_timeout = %1").arg(qMax(0, ms)));
 }

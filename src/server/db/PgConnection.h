@@ -37,6 +37,7 @@ public:
                         const QList<int>& companies) override;
     void PrepareClientAccess(const TClientAccess& access) override;
     void SetStatementTimeout(int ms) override;
+    bool Lost() const override;
 
     pg_conn* Handle() const { return FConn; }
     QString SchemaName() const { return FSchema; }

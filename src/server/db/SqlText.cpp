@@ -1,5 +1,6 @@
 #include "server/db/SqlText.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace SqlText {
@@ -33,6 +34,7 @@ TParsed Parse(const QString& sql) {
     const int n = s.size();
     int i = 0;
     bool statementHasTokens = false;
+    QSet<QString> seen; // parameter names met so far
     auto add = [&](TTokenKind kind, int pos, int len, QString text) {
         p.tokens.append(TToken{kind, pos, len, std::move(text)});
         if (kind == TTokenKind::Punct && p.tokens.last().text == QLatin1String(";")) {
@@ -149,8 +151,10 @@ TParsed Parse(const QString& sql) {
                     ++j;
                 const QString name = s.mid(i + 1, j - i - 1).toUpper();
                 add(TTokenKind::Param, i, j - i, name);
-                if (!p.paramNames.contains(name))
+                if (!seen.contains(name)) {
+                    seen.insert(name);
                     p.paramNames.append(name);
+                }
                 i = j;
             } else {
                 add(TTokenKind::Punct, i, 1, QStringLiteral(":"));
@@ -187,12 +191,15 @@ TParsed Parse(const QString& sql) {
 QString Rewrite(const TParsed& parsed, const std::function<QString(int)>& placeholder) {
     QString out;
     out.reserve(parsed.text.size() + 16);
+    QHash<QString, int> index;
+    for (int i = 0; i < parsed.paramNames.size(); ++i)
+        index.insert(parsed.paramNames[i], i);
     int last = 0;
     for (const TToken& t : parsed.tokens) {
         if (t.kind != TTokenKind::Param)
             continue;
         out += QStringView(parsed.text).mid(last, t.pos - last);
-        out += placeholder(int(parsed.paramNames.indexOf(t.text)));
+        out += placeholder(index.value(t.text));
         last = t.pos + t.len;
     }
     out += QStringView(parsed.text).mid(last);
