@@ -159,6 +159,7 @@ TFrmNmEncar::TFrmNmEncar(QWidget* parent, TDtmNmEncar* dtm)
     Connect(PageControl1, &QTabWidget::currentChanged, this,
             [this](int) { PageControl1Change(PageControl1); });
     PrepararPgina1->OnClick = [this](QObject* s) { PrepararPgina1Click(s); };
+    SBVacantes->OnClick = [this](QObject* s) { SBVacantesClick(s); };
 }
 
 TFrmNmEncar::~TFrmNmEncar() {

@@ -123,6 +123,8 @@ public:
     void dtsFrmStateChange(TDataSource* Sender);
     void PageControl1Change(QObject* Sender);
     void PrepararPgina1Click(QObject* Sender);
+    // The vacancy button: the replaced side from a vacancy chosen in the picker (edit or insert).
+    void SBVacantesClick(QObject* Sender);
 
     // ---- helpers of the form
     QString CodUsua() const;

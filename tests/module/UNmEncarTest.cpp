@@ -16,6 +16,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ServerFixture.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -478,11 +479,49 @@ TEST_P(FrmNmEncarTest, ARefusedReplacedEmployeeShowsItsTab) {
     edit->textEdited(edit->text());
     EXPECT_FALSE(edit->UpdateRecord());
     Application().OnException = manejador;
-    EXPECT_EQ(mostrados,
-              QStringList{QStringLiteral("La Persona no Tiene Ausentismos Registrados Para las Fechas del Encargo.")});
+    EXPECT_EQ(mostrados, QStringList{QStringLiteral(
+                             "La Persona no Tiene Ausentismos Registrados Para las Fechas del Encargo.")});
     EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet3);
     EXPECT_TRUE(q->FieldByName(QStringLiteral("COD_EMRE"))->IsNull());
     EXPECT_TRUE(q->FieldByName(QStringLiteral("NRO_CONR"))->IsNull());
+    q->Cancel();
+}
+
+// The vacancy button: a vacancy chosen in the picker becomes the replaced side through the field
+// rules; a cancelled picker leaves the record as it was.
+TEST_P(FrmNmEncarTest, TheVacancyButtonTakesTheChosenVacancy) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    auto f = [&](const char* c) { return q->FieldByName(QString::fromLatin1(c)); };
+    q->Insert();
+    f("TIP_ENCA")->SetAsString(QStringLiteral("T"));
+    f("FEC_INIC")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 7, 1)));
+    f("FEC_FINA")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 7, 31)));
+    f("COD_EMPL")->SetAsFloat(80555777);
+    FDialogs.ClearHistory();
+
+    FDialogs.QueueModal(mrCancel);
+    form->SBVacantes->click();
+    EXPECT_EQ(FDialogs.Count(ScriptedDialogs::Kind::Modal), 1);
+    EXPECT_TRUE(f("COD_EMRE")->IsNull());
+    EXPECT_TRUE(f("RMT_PLAR")->IsNull());
+
+    FDialogs.QueueModal(mrOk, [](QDialog* d) {
+        auto* picker = qobject_cast<TForm*>(d);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->Caption(), "NOMINA - Cargo a Reemplazar de Planta");
+        ASSERT_TRUE(DtmNmEncar->QryVacantes->Locate(QStringLiteral("RMT_PLAN"), 16));
+        picker->SetModalResult(mrOk);
+    });
+    form->SBVacantes->click();
+    EXPECT_EQ(f("RMT_PLAR")->AsInteger(), 16);
+    EXPECT_EQ(f("COD_CARR")->AsString().trimmed(), "TA3124");
+    EXPECT_FALSE(f("COD_EMRE")->IsNull());
+    EXPECT_EQ(f("COD_EMRE")->AsFloat(), 0);
+    EXPECT_EQ(f("NRO_CONR")->AsString().trimmed(), "0");
+    EXPECT_EQ(f("COD_EPRA")->AsString().trimmed(), "6");
+    EXPECT_DOUBLE_EQ(f("SUE_BASR")->AsFloat(), 3100000);
     q->Cancel();
 }
 
