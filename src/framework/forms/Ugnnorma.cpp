@@ -1,5 +1,6 @@
 #include "framework/forms/Ugnnorma.h"
 
+#include "framework/controls/QPField.h"
 #include "framework/data/USClientDataSet.h"
 #include "framework/data/USDCOMConnection.h"
 #include "framework/data/USDataSource.h"
@@ -666,6 +667,8 @@ void TfrmFormaMaestro::AsignarPermisos() {
 }
 
 void TfrmFormaMaestro::AsignarServidorComponentes() {
+    for (TQPField* lupa : findChildren<TQPField*>())
+        lupa->Servidor = DCOMCnction;
     for (TQNotas* notas : findChildren<TQNotas*>()) {
         notas->SetServidor(DCOMCnction);
         notas->Usuario = Sesion().gStCodiUsua;

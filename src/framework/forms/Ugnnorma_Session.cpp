@@ -1,5 +1,6 @@
 #include "framework/forms/Ugnnorma.h"
 
+#include "framework/controls/QPField.h"
 #include "framework/data/SqlText.h"
 #include "framework/data/USClientDataSet.h"
 #include "framework/data/USDCOMConnection.h"
@@ -130,6 +131,12 @@ void TfrmFormaMaestro::FormCreate(QObject*) {
             button->OnMouseEnter = [this](QObject* o) { ObjectMouseEnter(o); };
             button->OnMouseLeave = [this](QObject* o) { ObjectMouseLeave(o); };
         }
+    }
+    // Lookup buttons: the suite's size and the hover hints of the status bar.
+    for (TQPField* lupa : findChildren<TQPField*>()) {
+        lupa->setFixedSize(28, 28);
+        lupa->OnMouseEnter = [this](QObject* o) { ObjectMouseEnter(o); };
+        lupa->OnMouseLeave = [this](QObject* o) { ObjectMouseLeave(o); };
     }
     for (TQSDBQbe* qbe : findChildren<TQSDBQbe*>())
         if (qbe != DBQbe1) {

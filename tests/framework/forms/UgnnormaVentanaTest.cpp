@@ -1,6 +1,7 @@
 // The master form as a clerk works in it, against the real server: keys and clicks sent to its
 // widgets, the questions answered through the scripted dialogs.
 
+#include "framework/controls/QPField.h"
 #include "framework/forms/UgnnormaServidor.h"
 #include "framework/notes/UNotas.h"
 #include "platform/ui/DBControls.h"
@@ -336,6 +337,21 @@ TEST_P(UgnnormaVentana, ColumnsAndTheCompanyBoxFitTheirTexts) {
     ASSERT_GT(ancho, 0);
     f.layout()->activate();
     EXPECT_GE(f.cmbEmpresa->width(), ancho + 20);
+}
+
+TEST_P(UgnnormaVentana, LookupButtonsGetTheConnectionAndShowTheirHintOnHover) {
+    auto form = std::make_unique<TFrmPrueba>();
+    auto* lupa = new TQPField(form->ScBFrm->widget(), QStringLiteral("QPFldCOD_CCOS"));
+    lupa->SetHint(QStringLiteral("Centros de Costo|Lista de los centros de costo"));
+    TFrmPrueba& f = Abrir(std::move(form));
+    EXPECT_EQ(lupa->Servidor, f.DCOMCnction);
+    EXPECT_EQ(lupa->size(), QSize(28, 28));
+    QEnterEvent entra(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(lupa, &entra);
+    EXPECT_EQ(f.PD->Caption(), QStringLiteral("Lista de los centros de costo"));
+    QEvent sale(QEvent::Leave);
+    QApplication::sendEvent(lupa, &sale);
+    EXPECT_EQ(f.PD->Caption(), TfrmFormaMaestro::TextoReposoHint());
 }
 
 ZEL_SERVER_DB_TESTS(UgnnormaVentana);
