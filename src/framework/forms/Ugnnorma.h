@@ -202,6 +202,10 @@ public:
     // The about box comes from the output features, above this layer: they install its factory.
     // Without one the about command does nothing.
     static TDialogFactory& AboutDialogFactory();
+    // The group update of the whole selection comes from the output features too; without it the
+    // command says it is not available.
+    using TComandoForma = std::function<void(TfrmFormaMaestro* forma)>;
+    static TComandoForma& ActualizacionGrupoGeneral();
 
     // Data modules whose texts the company switch translates and whose query-by-example buttons
     // take the session's date format (the general library's is always included).
