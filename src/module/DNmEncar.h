@@ -5,6 +5,7 @@
 #include "platform/core/Variant.h"
 #include "platform/data/ClientDataSet.h"
 
+#include <QDate>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -21,6 +22,7 @@ class TDataSet;
 class TQBOPeriodos;
 class TStringList;
 class TLdapDirectory;
+class TNombresCalculados;
 
 // Where a contract, or the replaced side of an assignment, sits: cost centre, organisation tree,
 // tree identifier, the unit codes of levels 1 to 7 and the node's record number.
@@ -264,7 +266,69 @@ public:
         EnlazarReglasEmpleado();
         EnlazarReglasFechas();
         EnlazarReglasReemplazo();
+        EnlazarReglasCodigos();
     }
+
+    // ---- positions and position states (DNmEncar_Cargos.cpp). The two position codes must exist
+    // in BI_CARGO ("Cargo no Existe en Base de Datos") and the seven state codes COD_ECPA,
+    // COD_ESCR, COD_ECPN, COD_ECRA, COD_EPRA, COD_ECRN, COD_EPRN in NM_ESCAR ("Estado de Cargo No
+    // Existe En Base de Datos"); each fills its name. The position to cover also fills the
+    // replaced side's fixed concepts 4 to 8 from BI_ACARG and, by company settings, its salary.
+    void QryNmEncarCOD_CARGValidate(TField* Sender);
+    void QryNmEncarCOD_CARRValidate(TField* Sender);
+    void QryNmEncarCOD_CARRChange(TField* Sender);
+    // The validation of a state code whose name goes into pStCampoNombre.
+    void QryNmEncarEstadoCargoValidate(TField* Sender, const QString& pStCampoNombre);
+    // NOM_ESCA of state pVaValor ("" for Null or an empty code or a state without a name); with
+    // pBoValidar an unknown state raises "Estado de Cargo No Existe En Base de Datos".
+    QString BuscarNombreEstadoDeCargo(const Variant& pVaValor, bool pBoValidar);
+    // The replaced employee's contract that the replaced side's values come from.
+    struct TContratoReemplazo {
+        bool Valido = false; // the contract exists
+        double COD_EMPL = 0;
+        QString NRO_CONT;
+        double SUE_BASI = 0;
+        std::array<double, 3> CON_FIJ{}; // fixed concepts 1 to 3
+    };
+    // The contract (COD_EMRE, NRO_CONR) of the current record, read from NM_CONTR.
+    TContratoReemplazo ContratoReemplazo();
+    // The replaced side's value of kind k (0 base salary, 1 to 3 fixed concepts 1 to 3, 4 to 8 the
+    // other fixed concepts at FEC_IENC): pFlValor (the position's value) unless the company takes
+    // the replaced side from the contract (SUE_CONT not "N") and there is a replaced employee, then
+    // the contract's value. Raises the union refusal and the HOR_MESS refusal; writes nothing.
+    double ValorConceptoReemplazo(int k, double pFlValor, const TContratoReemplazo& pContrato);
+
+    // ---- organisation levels (DNmEncar_Niveles.cpp). Walks up from node pInRmtNive of tree
+    // pInCodArbo/pStIdeArbo and writes slot n of the walk into the field named pStNameCamp with
+    // "#" replaced by n (1 to 7): level codes for pStTipCalc "N" (0 where none), level names for "M"
+    // (empty where none). An unknown node writes nothing; a level above 7 is skipped and a missing
+    // parent ends the walk. While the record calculates its fields the nodes come from the cached
+    // look-ups of the calculated names.
+    void CalculaNiveles(int pInCodArbo, int pInRmtNive, const QString& pStIdeArbo, const QString& pStTipCalc,
+                        const QString& pStNameCamp);
+    void QryNmEncarRMT_NIVGValidate(TField* Sender);
+    void QryNmEncarRMT_NIVRValidate(TField* Sender);
+
+    // ---- calculated names (DNmEncar_Calculados.cpp): the names of the codes of every record the
+    // record or the grid calculates, each looked up by the record's company through a look-up of
+    // its own (never a dataset the rules read) that asks the server once per distinct key.
+    void QryNmEncarCalcFields(TDataSet* DataSet);
+    // Server queries the calculated names have sent, and dropping what they keep (a company change
+    // or a new catalogue).
+    int ConsultasNombres() const;
+    void LimpiarNombres();
+
+    // ---- contract, movement, chain, late-assignment and request-state rules (DNmEncar_Contrato.cpp)
+    void QryNmEncarNRO_CONTValidate(TField* Sender);
+    void QryNmEncarCOD_MOVIValidate(TField* Sender);
+    void QryNmEncarCOD_MOVFValidate(TField* Sender);
+    void QryNmEncarSEC_CADEValidate(TField* Sender);
+    // ENC_ATRA takes "S" or "N" in either case and stores it in upper case; anything else is refused.
+    void QryNmEncarENC_ATRAValidate(TField* Sender);
+    void QryNmEncarEST_APROValidate(TField* Sender);
+    // The date of accumulated payments a contract's OBS_ERVA begins with (year, month and day in
+    // eight digits); an invalid date when the note does not start with one.
+    static QDate FechaPagosAcumulados(const QString& pStObserva);
 
     // ---- the replaced employee or vacancy (DNmEncar_Reemplazo.cpp, DNmEncar_Vacantes.cpp). The
     // validation of COD_EMRE refuses a replaced employee who may not be replaced in this assignment
@@ -459,6 +523,9 @@ private:
     void EnlazarReglasEmpleado();
     void EnlazarReglasFechas();
     void EnlazarReglasReemplazo();
+    void EnlazarReglasCodigos();
+    TNombresCalculados* FNombres = nullptr; // the calculated names' look-ups (a child object)
+    TNombresCalculados& Nombres();
     // Steps of the replaced-employee validation (DNmEncar_Reemplazo.cpp).
     void ValidarReemplazo(TField* Sender, TReemplazo& r);
     void LlenarDatosReemplazo(TField* Sender, TReemplazo& r);

@@ -11,8 +11,6 @@
 #include "platform/data/Params.h"
 #include "platform/ui/DialogService.h"
 
-#include <QDateTime>
-
 namespace {
 
 TField* F(TDataSet* ds, const char* campo) {
@@ -108,9 +106,9 @@ void TDtmNmEncar::QryNmEncarFEC_INICValidate(TField* Sender) {
         if (!Nulo(ds, "FEC_FINA") && Fecha(ds, "FEC_INIC") > Fecha(ds, "FEC_FINA"))
             Rechazar(kInconsistente);
         ValidaFechasCadena();
-        // A start later than the workstation's current date and time is refused.
-        if (Vista().VarBrenf() == QLatin1String("S") &&
-            Fecha(ds, "FEC_INIC") > TDateTime::FromQDateTime(QDateTime::currentDateTime()))
+        // A start later than the server's current date and time is refused (the server's clock is
+        // the one the payroll periods are locked by, not the workstation's).
+        if (Vista().VarBrenf() == QLatin1String("S") && Fecha(ds, "FEC_INIC") > FechaServidor())
             Rechazar(QStringLiteral("La fecha de inicio del encargo es superior a la fecha de registro"));
     }
     if (!Nulo(ds, "FEC_IENC") && !Nulo(ds, "FEC_INIC") && !Nulo(ds, "FEC_FENC") &&
@@ -284,13 +282,13 @@ void TDtmNmEncar::QryNmEncarHOR_INICValidate(TField* Sender) {
 
 void TDtmNmEncar::QryNmEncarHOR_FINAValidate(TField* Sender) {
     TDataSet* ds = Sender->DataSet();
-    if (Sender->IsNull() && Nulo(ds, "HOR_INIC"))
+    // A cleared end hour is accepted, as the start hour's rule accepts a start without an end.
+    if (Sender->IsNull())
         return;
     if (Nulo(ds, "HOR_INIC"))
         Rechazar(QString::fromUtf8(
             "No se puede colocar la hora final sin la hora inicial.  Digite la información de "
             "la hora inicial antes de digitar la hora final."));
-    // A null hour reads as 0 here.
     const int final = Sender->AsInteger();
     if (final < 0 || final > 24)
         Rechazar(QString::fromUtf8("La hora final debe ser un número entre 0 y 24."));

@@ -197,9 +197,9 @@ TEST_P(DNmEncarFechasTest, Hours) {
     EXPECT_EQ(Failure([&] { F("HOR_INIC")->SetAsInteger(7); }), ocho);
     EXPECT_EQ(Failure([&] { F("HOR_INIC")->SetAsInteger(17); }), menor);
     EXPECT_EQ(F("HOR_INIC")->AsInteger(), 8);
-    // A cleared end reads as 0, before the start.
-    EXPECT_EQ(Failure([&] { F("HOR_FINA")->Clear(); }), menor);
-    EXPECT_EQ(F("HOR_FINA")->AsInteger(), 16);
+    // The end hour can be cleared again (the start's rule accepts a start without an end).
+    EXPECT_EQ(Failure([&] { F("HOR_FINA")->Clear(); }), "(no error)");
+    EXPECT_TRUE(F("HOR_FINA")->IsNull());
 }
 
 ZEL_SERVER_DB_TESTS(DNmEncarFechasTest);
