@@ -29,7 +29,8 @@ trap cleanup EXIT
 build/bin/zel-appserver --demo --listen "127.0.0.1:$port" &
 server=$!
 ready=
-for _ in $(seq 100); do
+# A new database takes a few seconds: the demo users' passwords are hashed slowly on purpose.
+for _ in $(seq 600); do
   if ! kill -0 "$server" 2>/dev/null; then
     echo "zel-appserver ended before it listened on 127.0.0.1:$port." >&2
     exit 1

@@ -107,6 +107,8 @@ int RunServer(QCoreApplication& app, const QCommandLineParser& p) {
     opt.threadCount = p.value(QStringLiteral("threads")).toInt();
     opt.demoPassword = qEnvironmentVariable("ZEL_DEMO_PASSWORD");
     opt.demoData = p.isSet(QStringLiteral("demo"));
+    if (p.isSet(QStringLiteral("statement-timeout")))
+        opt.statementTimeoutMs = qMax(0, p.value(QStringLiteral("statement-timeout")).toInt()) * 1000;
     TServerContext ctx(opt);
     if (ctx.EnsureDatabase())
         Log(opt.demoData
@@ -134,6 +136,9 @@ int RunServer(QCoreApplication& app, const QCommandLineParser& p) {
     const QString nivel = p.isSet(QStringLiteral("log-level")) ? p.value(QStringLiteral("log-level"))
                                                                : qEnvironmentVariable("ZEL_LOG_LEVEL");
     lo.logRequests = nivel.compare(QLatin1String("debug"), Qt::CaseInsensitive) == 0;
+    lo.idleSessionMs = qMax(0, p.value(QStringLiteral("idle-timeout")).toInt()) * 1000;
+    if (p.isSet(QStringLiteral("max-connections")))
+        lo.maxConnections = qMax(1, p.value(QStringLiteral("max-connections")).toInt());
     lo.tlsCertFile = p.value(QStringLiteral("tls-cert"));
     lo.tlsKeyFile = p.value(QStringLiteral("tls-key"));
     if (lo.tlsCertFile.isEmpty() != lo.tlsKeyFile.isEmpty())
@@ -247,6 +252,14 @@ int main(int argc, char** argv) {
     p.addOption({QStringLiteral("demo"),
                  QStringLiteral("Una base de datos nueva recibe los datos de demostración (empresas y los "
                                 "usuarios DEMO, DIGITA y AUDITOR).")});
+    p.addOption({QStringLiteral("statement-timeout"),
+                 QStringLiteral("Segundos que puede durar una sentencia de una sesión (60; 0: sin límite)."),
+                 QStringLiteral("S")});
+    p.addOption({QStringLiteral("idle-timeout"),
+                 QStringLiteral("Segundos sin solicitudes tras los que se cierra una sesión (0: nunca)."),
+                 QStringLiteral("S")});
+    p.addOption({QStringLiteral("max-connections"), QStringLiteral("Conexiones atendidas a la vez (256)."),
+                 QStringLiteral("N")});
     p.addOption({QStringLiteral("threads"),
                  QStringLiteral("Hilos que se anuncian a los procesos del cliente."), QStringLiteral("N")});
     p.addOption({QStringLiteral("rows"), QStringLiteral("seed: filas de las tablas principales."),
