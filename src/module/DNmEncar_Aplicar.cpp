@@ -112,16 +112,20 @@ void TDtmNmEncar::InsertarDetalle(TDataSet* DataSet) {
         F(d, "COD_EMPL")->SetAsFloat(gExCodEmplDeenc);
         F(d, "NRO_CONT")->SetAsString(gStNroContDeenc);
         F(d, "FEC_IENC")->SetAsDateTime(gDtFecIEncDeenc);
-        F(d, "COD_CCOS")->SetAsInteger(gUbicacionContrato.COD_CCOS);
+        // A cost centre or a tree the rules never found stays empty: 0 is no cost centre.
+        auto codigo = [](qint32 v) { return v == 0 ? Variant::Null() : Variant(v); };
+        F(d, "COD_CCOS")->SetValue(codigo(gUbicacionContrato.COD_CCOS));
         // A placement of the record's own wins over the one of the contract (or the replaced side).
         auto ubicacion = [&](const TUbicacion& u, const char* arbo, const char* ide, const char* nivel,
                              const char* rmt) {
             if (F(DataSet, arbo)->IsNull()) {
+                if (u.COD_ARBO == 0)
+                    return; // no placement known: the columns stay empty
                 F(d, arbo)->SetAsInteger(u.COD_ARBO);
                 F(d, ide)->SetAsString(u.IDE_ARBO);
                 for (int n = 1; n <= 7; ++n)
-                    d->FieldByName(Nivel(nivel, n))->SetAsInteger(u.COD_NIV[std::size_t(n - 1)]);
-                F(d, rmt)->SetAsInteger(u.RMT_NIVE);
+                    d->FieldByName(Nivel(nivel, n))->SetValue(codigo(u.COD_NIV[std::size_t(n - 1)]));
+                F(d, rmt)->SetValue(codigo(u.RMT_NIVE));
             } else {
                 F(d, arbo)->SetValue(V(DataSet, arbo));
                 F(d, ide)->SetValue(V(DataSet, ide));
@@ -131,7 +135,7 @@ void TDtmNmEncar::InsertarDetalle(TDataSet* DataSet) {
             }
         };
         ubicacion(gUbicacionContrato, "COD_ARBO", "IDE_ARBO", "COD_NIV#", "RMT_NIVE");
-        F(d, "COD_CCOR")->SetAsInteger(gUbicacionReemplazo.COD_CCOS);
+        F(d, "COD_CCOR")->SetValue(codigo(gUbicacionReemplazo.COD_CCOS));
         ubicacion(gUbicacionReemplazo, "COD_ARBR", "IDE_ARBR", "COD_NI#R", "RMT_NIVR");
         d->Post();
     } catch (const EAbort&) {

@@ -80,6 +80,10 @@ void TDtmNmEncar::QryNmEncarCOD_EMPLValidate(TField* Sender) {
     auto param = [this](const char* c) { return ParametroEncargo(QString::fromLatin1(c)); };
     auto paramTxt = [&](const char* c) { return param(c).AsString().trimmed(); };
 
+    // No employee (the user cleared the field, or the absence question's No cleared it): nothing
+    // to check; the declined state stays for the clearing of the other fields.
+    if (Sender->IsNull())
+        return;
     gBoRechazoAusentismo = false;
 
     if (Editando(ds)) {

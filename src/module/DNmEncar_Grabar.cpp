@@ -189,6 +189,10 @@ void TDtmNmEncar::QryNmEncarBeforePost(TDataSet* DataSet) {
         F(ds, "TIP_ACTU")->SetAsString(QStringLiteral("N"));
     }
 
+    // A percentage is of the whole position: outside 0 to 100 it is no percentage.
+    if (!Nulo(ds, "POR_ENCA") && (F(ds, "POR_ENCA")->AsFloat() < 0 || F(ds, "POR_ENCA")->AsFloat() > 100))
+        Rechazar(QStringLiteral("El Porcentaje del Encargo debe estar entre 0 y 100."));
+
     // 14-17. Position states.
     const QString codEsca = T(ds, "COD_ESCA");
     if (!codEsca.isEmpty()) {
@@ -359,14 +363,27 @@ qint32 TDtmNmEncar::NumeroEncargo() {
 // Steps
 
 void TDtmNmEncar::VerificarCruce(TDataSet* ds) {
-    // Another assignment of the same employee and contract whose payment period overlaps this
-    // one's. The record's own saved row (by its number) is not a conflict; several time-control
-    // assignments on one day are checked by their hours instead.
-    QStringList sql{
-        QStringLiteral(" SELECT FEC_IENC, FEC_FENC"),  QStringLiteral(" FROM NM_ENCAR"),
-        QStringLiteral(" WHERE COD_EMPR = :COD_EMPR"), QStringLiteral("   AND COD_EMPL = :COD_EMPL"),
-        QStringLiteral("   AND NRO_CONT = :NRO_CONT"), QStringLiteral("   AND FEC_INIC <= :FEC_FINA"),
-        QStringLiteral("   AND FEC_FINA >= :FEC_INIC")};
+    // Another active, unfinished assignment of the same employee and contract whose payment period
+    // overlaps this one's, where the company forbids concurrent assignments: other assignments in
+    // the period (PER_ENEM "N"), or one assignment per employee (EMP_UNIC "S") for the types it
+    // applies to (not F, A or L). The record's own saved row (by its number) is not a conflict;
+    // several time-control assignments on one day are checked by their hours instead.
+    const QString tipo = T(ds, "TIP_ENCA");
+    auto param = [this](const char* c) {
+        return ParametroEncargo(QString::fromLatin1(c)).AsString().trimmed();
+    };
+    const bool unico = param("EMP_UNIC") == QLatin1String("S") && !QStringList{"F", "A", "L"}.contains(tipo);
+    if (param("PER_ENEM") != QLatin1String("N") && !unico)
+        return;
+    QStringList sql{QStringLiteral(" SELECT FEC_IENC, FEC_FENC"),
+                    QStringLiteral(" FROM NM_ENCAR"),
+                    QStringLiteral(" WHERE COD_EMPR = :COD_EMPR"),
+                    QStringLiteral("   AND COD_EMPL = :COD_EMPL"),
+                    QStringLiteral("   AND NRO_CONT = :NRO_CONT"),
+                    QStringLiteral("   AND FEC_INIC <= :FEC_FINA"),
+                    QStringLiteral("   AND FEC_FINA >= :FEC_INIC"),
+                    QStringLiteral("   AND IND_ESTA = 'A'"),
+                    QStringLiteral("   AND (IND_FINA IS NULL OR IND_FINA <> 'S')")};
     TValores valores{{QStringLiteral("COD_EMPR"), Empresa()},
                      {QStringLiteral("COD_EMPL"), F(ds, "COD_EMPL")->Value()},
                      {QStringLiteral("NRO_CONT"), T(ds, "NRO_CONT")},
@@ -379,7 +396,7 @@ void TDtmNmEncar::VerificarCruce(TDataSet* ds) {
         sql << QStringLiteral("   AND RMT_ENCA <> :RMT_ENCA");
         valores.append({QStringLiteral("RMT_ENCA"), propio});
     }
-    if (T(ds, "TIP_ENCA") == QLatin1String("L"))
+    if (tipo == QLatin1String("L"))
         sql << QStringLiteral("   AND TIP_ENCA <> 'L'");
     Consultar(CdsTempo, sql, valores);
     const bool cruce = !CdsTempo->IsEmpty();

@@ -427,6 +427,27 @@ TEST_P(DNmEncarAplicarTest, AnAuditRowThatCannotBeWrittenUndoesTheChange) {
         1);
 }
 
+// Without the placements the employee rules keep (not found, or not built for the replaced side),
+// the detail row leaves cost centre and placement empty instead of writing 0.
+TEST_P(DNmEncarAplicarTest, ADetailRowWithoutKnownPlacementsWritesNoZeros) {
+    Parametros("N");
+    Nuevo(kDiego, "2021-0027", 7, 10);
+    gUbicacionContrato = {};
+    gUbicacionReemplazo = {};
+    F("COD_ARBO")->Clear();
+    F("COD_ARBR")->Clear();
+    Q()->Post();
+    auto db = Server().OpenDb();
+    const Db::TRows filas = Db::Query(
+        *db,
+        QStringLiteral("SELECT COD_CCOS, COD_ARBO, COD_NIV1, RMT_NIVE, COD_CCOR, COD_ARBR, RMT_NIVR FROM "
+                       "NM_DEENC WHERE COD_EMPR = 1 AND COD_EMPL = :E"),
+        {{QStringLiteral("E"), kDirector}});
+    ASSERT_EQ(filas.size(), 1u);
+    for (std::size_t i = 0; i < filas[0].size(); ++i)
+        EXPECT_TRUE(filas[0][i].IsNull()) << i;
+}
+
 // Two clerks change the same assignment: the second save finds it changed and is refused, its
 // values overwrite nothing, and the reconcile dialog is the one message.
 TEST_P(DNmEncarAplicarTest, TheSecondOfTwoClerksChangingOneAssignmentIsRefused) {

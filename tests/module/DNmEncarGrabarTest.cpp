@@ -4,6 +4,7 @@
 #include "framework/forms/UGnLibre.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Application.h"
+#include "server/db/DbUtil.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ServerFixture.h"
 
@@ -38,6 +39,8 @@ protected:
         FDtm = std::make_unique<TDtmNmEncar>();
         FDtm->SetRemoteServer(&Conn());
         FDtm->VistaSinForma().FCodUsua = QStringLiteral("DEMO");
+        // The notification after a save is the mail's own business (and its own tests).
+        FDtm->EnviarNotificacion = nullptr;
         Application().Tag = 1;
         DtmGnLibre->ReConsultar(FDtm->QryNmParen, {1}, true);
         FDtm->QryNmEncar->Open();
@@ -461,6 +464,68 @@ TEST_P(DNmEncarGrabarTest, TheCareerCheckOfCountrySixLooksAtTheReplacedEmployee)
     F("RMT_PLAR")->SetAsInteger(7);
     Q()->Post();
     EXPECT_EQ(F("POR_ENCA")->AsFloat(), 100.0); // a null percentage of type C is the whole
+}
+
+// The overlap check counts only active, unfinished assignments and only where the company forbids
+// concurrent ones (other assignments in the period, or one per employee for the types it binds).
+TEST_P(DNmEncarGrabarTest, TheOverlapCheckFollowsTheCompanysRules) {
+    const QString cruza = QStringLiteral("El Encargo se Cruza con Otro Registro Existente.");
+    const QString siguiente =
+        QStringLiteral("No Ha Especificado El Nuevo Estado de Cargo de Contratos del Empleado.");
+    struct Case {
+        const char* name;
+        const char* perEnem; // other assignments in the period refused ("N")
+        const char* empUnic; // one assignment per employee ("S")
+        const char* estado;  // the technician's saved assignment 4
+        const char* fina;
+        const char* tipo; // of the new one
+        bool refused;
+    };
+    const Case kCases[] = {
+        {"forbidden, active row", "N", "S", "A", "N", "D", true},
+        {"revoked row", "N", "S", "R", "N", "D", false},
+        {"inactive row", "N", "S", "I", "N", "D", false},
+        {"finished row", "N", "S", "A", "S", "D", false},
+        {"company allows concurrent assignments", "S", "N", "A", "N", "D", false},
+        {"one per employee binds type D", "S", "S", "A", "N", "D", true},
+        {"one per employee leaves type F free", "S", "S", "A", "N", "F", false},
+    };
+    auto db = Server().OpenDb();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Db::Exec(*db, QStringLiteral("UPDATE NM_PAREN SET PER_ENEM = :P, EMP_UNIC = :U WHERE COD_EMPR = 1"),
+                 {{QStringLiteral("P"), QString::fromLatin1(c.perEnem)},
+                  {QStringLiteral("U"), QString::fromLatin1(c.empUnic)}});
+        Db::Exec(*db,
+                 QStringLiteral(
+                     "UPDATE NM_ENCAR SET IND_ESTA = :E, IND_FINA = :F WHERE COD_EMPR = 1 AND RMT_ENCA = 4"),
+                 {{QStringLiteral("E"), QString::fromLatin1(c.estado)},
+                  {QStringLiteral("F"), QString::fromLatin1(c.fina)}});
+        DtmGnLibre->ReConsultar(FDtm->QryNmParen, {1}, true);
+        Q()->Insert();
+        F("TIP_ENCA")->SetAsString(QString::fromLatin1(c.tipo));
+        F("COD_EMPL")->SetAsFloat(kTechnician);
+        F("NRO_CONT")->SetAsString(QStringLiteral("2014-0019"));
+        F("COD_EMRE")->SetAsFloat(kSubdirector);
+        F("NRO_CONR")->SetAsString(QStringLiteral("2017-0034"));
+        F("SUE_BASR")->SetAsFloat(11200000);
+        F("FEC_INIC")->SetAsDateTime(Day(2026, 3, 1));
+        F("FEC_FINA")->SetAsDateTime(Day(2026, 3, 31));
+        EXPECT_EQ(Failure([&] { Q()->Post(); }), c.refused ? cruza : siguiente);
+        Q()->Cancel();
+    }
+}
+
+TEST_P(DNmEncarGrabarTest, APercentageOutsideZeroToHundredIsRefused) {
+    for (const double porcentaje : {-1.0, 100.5, 250.0}) {
+        NuevoValido();
+        F("POR_ENCA")->SetAsFloat(porcentaje);
+        EXPECT_EQ(Failure([&] { Q()->Post(); }), "El Porcentaje del Encargo debe estar entre 0 y 100.")
+            << porcentaje;
+        EXPECT_EQ(Q()->State(), dsInsert);
+        Q()->Cancel();
+    }
+    EXPECT_EQ(FilasDelDirector(), 0);
 }
 
 ZEL_SERVER_DB_TESTS(DNmEncarGrabarTest);

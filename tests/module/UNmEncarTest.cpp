@@ -487,6 +487,37 @@ TEST_P(FrmNmEncarTest, ARefusedReplacedEmployeeShowsItsTab) {
     q->Cancel();
 }
 
+// The employee declined because of absences is cleared by the form with his contract, silently; a
+// cleared employee is no identification to look up.
+TEST_P(FrmNmEncarTest, AnEmployeeDeclinedForAbsencesIsClearedWithHisContract) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    auto f = [q](const char* c) { return q->FieldByName(QString::fromLatin1(c)); };
+    q->Insert();
+    f("FEC_INIC")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 1, 1)));
+    f("FEC_FINA")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 1, 31)));
+    f("FEC_IENC")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 1, 1)));
+    f("FEC_FENC")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 1, 31)));
+    FDialogs.QueueMessageAnswer(mrNo); // 26 days of sick leave in January: No
+    EXPECT_THROW(f("COD_EMPL")->SetAsFloat(1015222333), EAbort);
+    EXPECT_EQ(FDialogs.Count(), 1) << FDialogs.Last().text.toStdString();
+    EXPECT_TRUE(f("COD_EMPL")->IsNull());
+    EXPECT_TRUE(f("NRO_CONT")->IsNull());
+    EXPECT_FALSE(gBoRechazoAusentismo);
+    // A chosen employee can be cleared again by the user.
+    f("FEC_FINA")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 10, 31)));
+    f("FEC_INIC")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 10, 1)));
+    f("FEC_FENC")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 10, 31)));
+    f("FEC_IENC")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 10, 1)));
+    f("COD_EMPL")->SetAsFloat(79456123);
+    EXPECT_EQ(f("NRO_CONT")->AsString().trimmed(), "2015-0012");
+    f("COD_EMPL")->Clear();
+    EXPECT_TRUE(f("COD_EMPL")->IsNull());
+    EXPECT_EQ(FDialogs.Count(), 1);
+    q->Cancel();
+}
+
 // The vacancy button: a vacancy chosen in the picker becomes the replaced side through the field
 // rules; a cancelled picker leaves the record as it was.
 TEST_P(FrmNmEncarTest, TheVacancyButtonTakesTheChosenVacancy) {
