@@ -448,6 +448,34 @@ TEST_P(DNmEncarAplicarTest, ADetailRowWithoutKnownPlacementsWritesNoZeros) {
         EXPECT_TRUE(filas[0][i].IsNull()) << i;
 }
 
+// A delete whose dependent rows cannot be removed is undone whole: the assignment stays in the
+// database with its detail row and comes back as the current record.
+TEST_P(DNmEncarAplicarTest, ADeleteThatFailsInItsDependentRowsBringsTheRowBack) {
+    Parametros("N");
+    Nuevo(kDiego, "2021-0027", 10, 10);
+    Q()->Post();
+    const int numero = F("RMT_ENCA")->AsInteger();
+    const QString encargo =
+        QStringLiteral("SELECT COUNT(*) FROM NM_ENCAR WHERE COD_EMPR = 1 AND RMT_ENCA = %1").arg(numero);
+    const QString detalle =
+        QStringLiteral("SELECT COUNT(*) FROM NM_DEENC WHERE COD_EMPR = 1 AND COD_EMPL = 79456123");
+    ASSERT_EQ(Valor(detalle).AsInteger(), 1);
+    const int filas = Q()->RecordCount();
+    Rechazar(QStringLiteral("NM_DEENC"), QStringLiteral("DELETE"));
+    EXPECT_THROW(Q()->Delete(), Exception);
+    SinRechazos();
+    EXPECT_EQ(Q()->State(), dsBrowse);
+    EXPECT_EQ(Q()->RecordCount(), filas);
+    EXPECT_EQ(F("RMT_ENCA")->AsInteger(), numero);
+    EXPECT_EQ(Q()->ChangeCount(), 0);
+    EXPECT_EQ(Valor(encargo).AsInteger(), 1);
+    EXPECT_EQ(Valor(detalle).AsInteger(), 1);
+    // Nothing in the way: the delete goes through with its detail row.
+    Q()->Delete();
+    EXPECT_EQ(Valor(encargo).AsInteger(), 0);
+    EXPECT_EQ(Valor(detalle).AsInteger(), 0);
+}
+
 // Two clerks change the same assignment: the second save finds it changed and is refused, its
 // values overwrite nothing, and the reconcile dialog is the one message.
 TEST_P(DNmEncarAplicarTest, TheSecondOfTwoClerksChangingOneAssignmentIsRefused) {
