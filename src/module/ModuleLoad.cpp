@@ -1,6 +1,7 @@
 #include "module/ModuleLoad.h"
 
 #include "features/UGnAcerc.h"
+#include "features/groupupdate/GnUpdateComando.h"
 #include "framework/forms/Ugnnorma.h"
 #include "framework/qbe/UQbeDialog.h"
 #include "framework/translation/OxlemClientLibrary.h"
@@ -78,6 +79,7 @@ WId LoadModule(const TLoadArguments& args) {
     InstallQbeDialog();
     InstallTranslation();
     TfrmFormaMaestro::AboutDialogFactory() = CrearAcercaDe;
+    InstalarActualizacionGrupo();
     SessionArgs() = SessionArgsFromLoad(args);
     try {
         objects.Create(ModuleCreationSteps());

@@ -410,6 +410,38 @@ bool HasComment(const QString& text) {
     return false;
 }
 
+QString StripComments(const QString& text) {
+    QString out;
+    const int n = int(text.size());
+    out.reserve(n);
+    for (int i = 0; i < n;) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('-') && i + 1 < n && text[i + 1] == QLatin1Char('-')) {
+            while (i < n && text[i] != QLatin1Char('\n') && text[i] != QLatin1Char('\r'))
+                ++i;
+            out += QLatin1Char(' ');
+            continue;
+        }
+        if (c == QLatin1Char('/') && i + 1 < n && text[i + 1] == QLatin1Char('*')) {
+            const int e = int(text.indexOf(QLatin1String("*/"), i + 2));
+            i = e < 0 ? n : e + 2;
+            out += QLatin1Char(' ');
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+            c == QLatin1Char('[')) {
+            const int e =
+                QuotedEnd(text, i, c == QLatin1Char('[') ? QLatin1Char(']') : c, c != QLatin1Char('['));
+            out += text.mid(i, e - i);
+            i = e;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
 QString SafetyProblem(const QString& text) {
     return Problema(text);
 }

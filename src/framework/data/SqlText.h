@@ -68,6 +68,9 @@ QStringList SplitList(const QString& text);
 // The text holds a comment ("--" or "/* */") outside its quoted texts.
 bool HasComment(const QString& text);
 
+// The text with each comment replaced by a blank (quoted texts kept whole).
+QString StripComments(const QString& text);
+
 // Why the text cannot be read safely by these helpers (a quoted text or a block comment left
 // open, unbalanced parentheses, escape strings or dollar quotes), or an empty text when it can.
 QString SafetyProblem(const QString& text);

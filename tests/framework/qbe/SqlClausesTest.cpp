@@ -99,6 +99,8 @@ TEST(SqlClausesTest, CommentsNeverSwallowTheConditionAndUnsafeTextsAreRefused) {
     for (const Refused& r : kRefused)
         EXPECT_THROW(SqlClauses::InsertCondition(S(r.sql), S(r.condition)), Exception) << r.name;
     EXPECT_TRUE(SqlClauses::SafetyProblem(S("SELECT 'a''b' FROM T")).isEmpty());
+    EXPECT_EQ(SqlClauses::StripComments(S("A = '--x' -- y\nAND /* z */ B = 1")),
+              S("A = '--x'  \nAND   B = 1"));
 }
 
 TEST(SqlClausesTest, SetOrderByReplacesAddsOrRemovesTheList) {
