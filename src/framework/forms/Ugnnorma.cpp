@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -292,12 +293,16 @@ void TfrmFormaMaestro::ConectarHandlers() {
     }
     // Commands whose feature is not built yet say so; each is wired to its feature when it lands.
     for (TSpeedButton* b : {spbReporte, spbPreview, SpdBttnGraph, SpBAyuda, SpExportaExcel, spAccessExport,
-                            SpdBttnCorreo, SpeedButton2, SpeedButton4, SpFiltroFecha, TBtnFiltro})
+                            SpdBttnCorreo, SpFiltroFecha, TBtnFiltro})
         b->OnClick = NotAvailableHandler(b->Hint());
-    for (TMenuItem* m :
-         {Imprimir3, Imprimir1, PrepararPgina1, Texto1, XML1, Copiar1, Cortar1, Pegar1, LogRegistro2,
-          LogGeneral2, LogRegistro1, LogGeneral1, GenerarReportes1, zzz1, Ayuda1})
+    for (TMenuItem* m : {Imprimir3, Imprimir1, PrepararPgina1, Texto1, XML1, LogRegistro2, LogGeneral2,
+                         LogRegistro1, LogGeneral1, GenerarReportes1, zzz1, Ayuda1})
         m->OnClick = NotAvailableHandler(m->Caption());
+    SpeedButton2->OnClick = [this](QObject* s) { SpeedButton2Click(s); };
+    Copiar1->OnClick = [this](QObject* s) { SpeedButton2Click(s); };
+    Cortar1->OnClick = [this](QObject* s) { SpbCortarClick(s); };
+    SpeedButton4->OnClick = [this](QObject* s) { SpeedButton4Click(s); };
+    Pegar1->OnClick = [this](QObject* s) { SpeedButton4Click(s); };
     LogGeneral2->OnClick = [this](QObject*) {
         if (const TComandoForma& comando = ActualizacionGrupoGeneral())
             comando(this);
@@ -772,6 +777,80 @@ void TfrmFormaMaestro::NotasTervixClick(QObject*) {
 void TfrmFormaMaestro::SpdBttnReportesClick(QObject*) {
     ValidarDtsState(MasterDataSet());
     ShowNotAvailable(SpdBttnReportes->Hint());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record clipboard
+
+VariantList& TfrmFormaMaestro::RegistroCopiado() {
+    static VariantList registro(2);
+    return registro;
+}
+
+void TfrmFormaMaestro::SpeedButton2Click(QObject*) {
+    TDataSet* ds = MasterDataSet();
+    ValidarDtsState(ds);
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return;
+    VariantList& r = RegistroCopiado();
+    r.clear();
+    for (int i = 0; i < ds->FieldCount(); ++i)
+        r.append(ds->Fields()[i]->Value());
+}
+
+void TfrmFormaMaestro::SpbCortarClick(QObject*) {
+    TDataSet* ds = MasterDataSet();
+    ValidarDtsState(ds);
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return;
+    ds->Edit();
+    // The clipboard grows to the whole record, so a record wider than the last copy fits.
+    VariantList& r = RegistroCopiado();
+    if (r.size() < ds->FieldCount())
+        r.resize(ds->FieldCount());
+    for (int i = 0; i < ds->FieldCount(); ++i) {
+        TField* f = ds->Fields()[i];
+        r[i] = f->Value();
+        if (f->FieldKind() == fkData && !f->ReadOnly())
+            f->Clear();
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        edit->cut();
+}
+
+void TfrmFormaMaestro::SpeedButton4Click(QObject*) {
+    TDataSet* ds = MasterDataSet();
+    if (!ds || !ds->Active())
+        return;
+    if (ds->State() == dsEdit || ds->State() == dsInsert)
+        ds->Cancel();
+    ds->Insert();
+    const VariantList& r = RegistroCopiado();
+    for (int i = 0; i < ds->FieldCount(); ++i) {
+        TField* f = ds->Fields()[i];
+        if (f->FieldKind() != fkData)
+            continue;
+        const QString name = f->FieldName().toUpper();
+        // A value the field refuses (or none at its position) leaves it empty.
+        try {
+            if (name == QLatin1String("ACT_USUA")) {
+                f->SetAsString(Sesion().gStCodiUsua);
+            } else if (name == QLatin1String("ACT_HORA")) {
+                const TCallResult t = Servidor()->AS_Call(QStringLiteral("BuscarFechaServidor"), {});
+                if (!t.error.isEmpty())
+                    throw Exception(t.error);
+                f->SetAsDateTime(t.result.AsDateTime());
+            } else if (name == QLatin1String("ACT_ESTA")) {
+                f->SetAsString(QStringLiteral("A"));
+            } else if (i < r.size()) {
+                f->SetValue(r[i]);
+            }
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception&) {
+            f->Clear();
+        }
+    }
 }
 
 TFrmCliAncestro::TDialogFactory& TfrmFormaMaestro::AboutDialogFactory() {

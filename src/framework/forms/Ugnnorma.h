@@ -150,6 +150,12 @@ public:
     // The dynamic-reports command; descendants that rewrite the query first override it and call
     // this one.
     virtual void SpdBttnReportesClick(QObject* Sender);
+    // The record clipboard: Copy keeps every field's value by position, Cut keeps them and empties
+    // the record, Paste inserts a new record with them (audit columns from the session).
+    void SpeedButton2Click(QObject* Sender);
+    void SpbCortarClick(QObject* Sender);
+    void SpeedButton4Click(QObject* Sender);
+    static VariantList& RegistroCopiado();
     // The about box (the logo and the "?" menu item): shown modally through the dialog service.
     void ImgTervixClick(QObject* Sender);
     void AcercadeTervix1Click(QObject* Sender);

@@ -6,6 +6,7 @@
 #include "framework/notes/UNotas.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/NotAvailable.h"
+#include "platform/ui/UiTestSupport.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -296,8 +297,6 @@ TEST_P(UgnnormaVentana, CommandsNotBuiltYetSayTheyAreNotAvailable) {
         {boton(f.SpExportaExcel), QStringLiteral("Exportar a Excel")},
         {boton(f.spAccessExport), QStringLiteral("Exportar a MS Access")},
         {boton(f.SpdBttnCorreo), QStringLiteral("Correo")},
-        {boton(f.SpeedButton2), QStringLiteral("Copiar Registro")},
-        {boton(f.SpeedButton4), QStringLiteral("Pegar Registro")},
         {boton(f.SpFiltroFecha), QStringLiteral("Filtro por Fecha de Auditoría")},
         {boton(f.TBtnFiltro), QStringLiteral("Ejecutar Filtros")},
         {menu(f.Imprimir1), QStringLiteral("Imprimir")},
@@ -352,6 +351,43 @@ TEST_P(UgnnormaVentana, LookupButtonsGetTheConnectionAndShowTheirHintOnHover) {
     QEvent sale(QEvent::Leave);
     QApplication::sendEvent(lupa, &sale);
     EXPECT_EQ(f.PD->Caption(), TfrmFormaMaestro::TextoReposoHint());
+}
+
+TEST_P(UgnnormaVentana, RecordCopyAndPasteMakeANewRecordWithTheSessionsAuditColumns) {
+    TFrmPrueba& f = Abrir();
+    auto campo = [&](const char* n) { return f.Qry->FieldByName(QString::fromLatin1(n)); };
+
+    // Without a copy the new record has only the audit columns.
+    TfrmFormaMaestro::RegistroCopiado() = VariantList(2);
+    f.SpeedButton4->click();
+    ASSERT_EQ(f.Qry->State(), dsInsert);
+    EXPECT_TRUE(campo("NOM_CCOS")->IsNull());
+    EXPECT_EQ(campo("ACT_USUA")->AsString(), QStringLiteral("DEMO"));
+    EXPECT_EQ(campo("ACT_ESTA")->AsString(), QStringLiteral("A"));
+    EXPECT_FALSE(campo("ACT_HORA")->IsNull());
+    f.Qry->Cancel();
+
+    // Copy, then paste: the copied values in a new record, left for the clerk to finish.
+    f.Qry->First();
+    const QString nombre = campo("NOM_CCOS")->AsString();
+    f.SpeedButton2->click();
+    f.Pegar1->OnClick(f.Pegar1);
+    ASSERT_EQ(f.Qry->State(), dsInsert);
+    EXPECT_EQ(campo("NOM_CCOS")->AsString(), nombre);
+    EXPECT_EQ(campo("COD_EMPR")->AsInteger(), 1);
+    EXPECT_EQ(campo("ACT_USUA")->AsString(), QStringLiteral("DEMO"));
+    campo("COD_CCOS")->SetAsInteger(990);
+    f.Qry->Post();
+    EXPECT_EQ(NombreEnServidor(1, 990), nombre);
+
+    // Copying with a pending change is refused with the base form's message.
+    f.Qry->Edit();
+    campo("NOM_CCOS")->SetAsString(QStringLiteral("PENDIENTE"));
+    CaughtExceptions errores;
+    f.SpeedButton2->click();
+    ASSERT_EQ(errores.items.size(), 1u);
+    EXPECT_TRUE(errores.items[0].message.startsWith(QStringLiteral("Hay cambios pendientes")));
+    f.Qry->Cancel();
 }
 
 ZEL_SERVER_DB_TESTS(UgnnormaVentana);
