@@ -1,4 +1,5 @@
 #include "module/DNmEncar.h"
+#include "module/DNmEncar_Borrado.h"
 
 #include "framework/data/USClientDataSet.h"
 #include "framework/forms/UGnLibre.h"
@@ -474,6 +475,46 @@ TEST_P(DNmEncarAplicarTest, ADeleteThatFailsInItsDependentRowsBringsTheRowBack) 
     Q()->Delete();
     EXPECT_EQ(Valor(encargo).AsInteger(), 0);
     EXPECT_EQ(Valor(detalle).AsInteger(), 0);
+}
+
+// The placement row of an assignment: levels from the tree walk of its node, the previous
+// placement from the employee's latest row, a number of its own for each row of the employee.
+TEST_P(DNmEncarAplicarTest, ThePlacementRowTakesTheTreeWalkAndTheEmployeesLatestPlacement) {
+    ASSERT_TRUE(Q()->Locate(QStringLiteral("COD_EMPR;RMT_ENCA"), Variant(VariantList{1, 3})));
+    Sql(QStringLiteral("DELETE FROM AC_UBILA WHERE COD_EMPR = 1 AND COD_EMPL = 1032456789"));
+    InsertUbila(*FDtm);
+    InsertUbila(*FDtm);
+    auto db = Server().OpenDb();
+    const Db::TRows filas = Db::Query(
+        *db,
+        QStringLiteral(
+            "SELECT RMT_UBIL, COD_ARBO, RMT_NIVE, ANT_CARB, ANT_RMTN, OBS_ERVA, NRO_RESO, COD_ESTA, "
+            "COD_NIV1, ACT_USUA, NRO_CONT FROM AC_UBILA WHERE COD_EMPR = 1 AND COD_EMPL = :E ORDER BY "
+            "RMT_UBIL"),
+        {{QStringLiteral("E"), kPaula}});
+    ASSERT_EQ(filas.size(), 2u);
+    EXPECT_EQ(filas[0][0].AsInteger(), 1);
+    EXPECT_EQ(filas[1][0].AsInteger(), 2);
+    for (const auto& r : filas) {
+        EXPECT_EQ(r[1].AsInteger(), F("COD_ARBO")->AsInteger());
+        EXPECT_EQ(r[2].AsInteger(), F("RMT_NIVE")->AsInteger());
+        EXPECT_EQ(r[5].AsString().trimmed(), "ENCARGO");
+        EXPECT_EQ(r[7].AsString().trimmed(), "A");
+        EXPECT_EQ(r[9].AsString().trimmed(), "DEMO");
+        EXPECT_EQ(r[10].AsString().trimmed(), F("NRO_CONT")->AsString().trimmed());
+        if (F("NUM_OFIC")->IsNull()) {
+            EXPECT_EQ(r[6].AsString().trimmed(), "000");
+        }
+    }
+    // The first row had no earlier placement: its own; the second names the first.
+    EXPECT_EQ(filas[0][4].AsInteger(), F("RMT_NIVE")->AsInteger());
+    EXPECT_EQ(filas[1][3].AsInteger(), filas[0][1].AsInteger());
+    EXPECT_EQ(filas[1][4].AsInteger(), filas[0][2].AsInteger());
+    // Level 1 comes from the walk up the tree (the node's own level or an ancestor's).
+    ASSERT_FALSE(F("RMT_NIVE")->IsNull());
+    EXPECT_NE(filas[0][8].AsInteger(), 0) << "node " << F("RMT_NIVE")->AsInteger();
+    EXPECT_EQ(filas[0][8].AsInteger(), FDtm->gNiveles.at(0));
+    EXPECT_EQ(FDtm->gNiveles.size(), 7u);
 }
 
 // Two clerks change the same assignment: the second save finds it changed and is refused, its
