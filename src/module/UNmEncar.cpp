@@ -160,6 +160,7 @@ TFrmNmEncar::TFrmNmEncar(QWidget* parent, TDtmNmEncar* dtm)
             [this](int) { PageControl1Change(PageControl1); });
     PrepararPgina1->OnClick = [this](QObject* s) { PrepararPgina1Click(s); };
     SBVacantes->OnClick = [this](QObject* s) { SBVacantesClick(s); };
+    EnlazarTipos();
 }
 
 TFrmNmEncar::~TFrmNmEncar() {
@@ -677,8 +678,8 @@ void TFrmNmEncar::ActivarEmpleadoR(bool pBoActivar) {
             ActivarDbEdit(Edt(campo), false, ColorInfo());
         return;
     }
-    // 4. By the type last applied.
-    const QChar t = gChTipEnca;
+    // 4. By the shown record's type (never a letter left from another record).
+    const QChar t = TipoActual();
     if (t == u'F' || t == u'O') {
         for (const QString& campo : sueldos)
             ActivarDbEdit(Edt(campo), pBoActivar, k);

@@ -125,6 +125,23 @@ public:
     void PrepararPgina1Click(QObject* Sender);
     // The vacancy button: the replaced side from a vacancy chosen in the picker (edit or insert).
     void SBVacantesClick(QObject* Sender);
+    // The type radio (the user's own choice): the defaults of a new record for its type, the
+    // controls the type enables, and the replaced side emptied (UNmEncar_Tipos.cpp).
+    void DBRdoGrpTIP_ENCAChange(QObject* Sender);
+    void DiferenciasCargos();
+    void PorFunciones();
+    void Total();
+    void Comision();
+    void Porcentaje();
+    void Otros();
+    void SinSeparacionDeFunciones();
+    void AsignacionDeFunciones();
+    void DBEdtPOR_ENCAChange(QObject* Sender);
+    void DBEdtVAL_ENCAChange(QObject* Sender);
+    void DBCBENC_ATRAClick(QObject* Sender);
+    void RGIND_ESTAChange(QObject* Sender);
+    // The shown record's assignment type (the last applied letter while the record has none).
+    QChar TipoActual() const;
 
     // ---- helpers of the form
     QString CodUsua() const;
@@ -134,6 +151,9 @@ public:
     // Index of the first grid column of `campo` (-1 when none).
     int BuscarColumnaGrilla(const QString& campo) const;
     void ConfigurarColumnasGrilla(const QStringList& campos, const QColor& color, bool soloLectura);
+    // The lock and colour of the percentage and value that each type handler applies.
+    void AplicarTipoEncargo(bool pBoSoloLectura, const QColor& pColor);
+    void EnlazarTipos();
     void ActivarDbEdit(QWidget* pDbEdit, bool pBoActivar, const QColor& pColor);
 
     // ---- control states that follow the company's parameters

@@ -556,6 +556,72 @@ TEST_P(FrmNmEncarTest, TheVacancyButtonTakesTheChosenVacancy) {
     q->Cancel();
 }
 
+// The type radio on a new record: the defaults and the controls of each type, and the replaced
+// side emptied by the user's change (never by showing another record).
+TEST_P(FrmNmEncarTest, TheTypeRadioSetsTheDefaultsOfANewRecord) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    auto f = [&](const char* c) { return q->FieldByName(QString::fromLatin1(c)); };
+    auto elegir = [&](int index) {
+        // As the user's click does: the field takes the value, then the radio's change runs.
+        f("TIP_ENCA")->SetAsString(form->DBRdoGrpTIP_ENCA->Values().at(index));
+        form->DBRdoGrpTIP_ENCAChange(form->DBRdoGrpTIP_ENCA);
+    };
+    struct Caso {
+        int index;
+        Variant porParametro; // NM_PAREN.POR_ENCA
+        Variant porEnca;      // the record's percentage after the change (Null: cleared)
+        const char* tipActu;
+        bool tipoActualizacion; // RGTIP_ACTU enabled
+        bool cadenaEscribible;  // POR_ENCA, SEC_CADE writable
+        bool valor;             // VAL_ENCA edit enabled
+        QChar letra;
+    };
+    const Caso casos[] = {
+        {6, 0.0, 100.0, "N", false, false, false, u'S'},
+        {6, 80.0, 80.0, "N", false, false, false, u'S'},
+        {2, 80.0, Variant::Null(), "C", true, true, false, u'T'},
+        {0, 80.0, 80.0, "N", false, true, true, u'D'},
+        {1, 80.0, Variant::Null(), "N", false, true, false, u'F'},
+        {0, 0.0, Variant::Null(), "N", false, true, true, u'D'},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.index);
+        q->Insert();
+        DtmNmEncar->QryNmParen->Edit();
+        DtmNmEncar->QryNmParen->FieldByName(QStringLiteral("POR_ENCA"))->SetValue(c.porParametro);
+        f("COD_EMRE")->SetAsFloat(0); // without an employee no rule checks it
+        f("POR_ENCA")->SetAsFloat(55);
+        elegir(c.index);
+        if (c.porEnca.IsNull())
+            EXPECT_TRUE(f("POR_ENCA")->IsNull());
+        else
+            EXPECT_DOUBLE_EQ(f("POR_ENCA")->AsFloat(), c.porEnca.AsFloat());
+        EXPECT_EQ(f("TIP_ACTU")->AsString().trimmed(), QString::fromLatin1(c.tipActu));
+        EXPECT_EQ(form->RGTIP_ACTU->isEnabled(), c.tipoActualizacion);
+        EXPECT_EQ(form->Edt(QStringLiteral("SEC_CADE"))->ReadOnly(), !c.cadenaEscribible);
+        EXPECT_EQ(form->Edt(QStringLiteral("VAL_ENCA"))->isEnabled(), c.valor);
+        EXPECT_EQ(gChTipEnca, c.letra);
+        EXPECT_TRUE(f("COD_EMRE")->IsNull());
+        EXPECT_EQ(form->DBCBPOR_DIEN->isEnabled(), c.index == 0);
+        q->Cancel();
+        DtmNmEncar->QryNmParen->Cancel();
+    }
+
+    // A type the record refused (the field keeps another) changes nothing; the type read is the
+    // record's own, not the letter last applied.
+    q->Insert();
+    f("TIP_ENCA")->SetAsString(QStringLiteral("T"));
+    f("COD_EMRE")->SetAsFloat(0);
+    form->DBRdoGrpTIP_ENCA->Button(0)->setChecked(true);
+    form->DBRdoGrpTIP_ENCAChange(form->DBRdoGrpTIP_ENCA);
+    EXPECT_FALSE(f("COD_EMRE")->IsNull());
+    EXPECT_EQ(gChTipEnca, u'D');
+    EXPECT_EQ(form->TipoActual(), u'T');
+    q->Cancel();
+}
+
 TEST_P(FrmNmEncarTest, ShowingTheFormStartsTheSessionOnce) {
     TFrmNmEncar* form = Cargar();
     ASSERT_NE(form, nullptr);
