@@ -380,7 +380,9 @@ void TAppSession::CheckUnit(const QString& method) {
 }
 
 void TAppSession::Idle() {
-    if (FUnit != TUnit::Open || !FUnitIdle.isValid() ||
+    // A unit that wrote nothing yet holds no lock (its transaction begins with its first write):
+    // the client may still be asking the user something before the writes.
+    if (FUnit != TUnit::Open || !FDb || !FDb->Unit().begun || !FUnitIdle.isValid() ||
         FUnitIdle.elapsed() <= FContext.UnitTimeoutMs())
         return;
     // Ended here so that the unit's locks do not keep other sessions waiting; the client learns

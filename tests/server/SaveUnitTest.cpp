@@ -154,6 +154,14 @@ TEST_P(SaveUnitTest, AUnitPastItsTimeLimitIsRolledBackAndReleasesItsLocks) {
     EXPECT_EQ(Count(kRows), 1);
     Sql(*c, kInsertChain, {906, kDay}); // the session works again after the rollback
     EXPECT_EQ(Count(kRows), 2);
+
+    // A unit that has written nothing yet holds no lock and waits (the user may be answering a
+    // question of the save before its writes).
+    Call(*c, Wire::kBeginUnit);
+    QThread::msleep(900);
+    Sql(*c, kInsertChain, {907, kDay});
+    Call(*c, Wire::kCommitUnit);
+    EXPECT_EQ(Count(kRows), 3);
 }
 
 TEST_P(SaveUnitTest, AChangeOfARowAnotherUserChangedIsRefusedNotOverwritten) {
