@@ -101,6 +101,8 @@ public:
         std::thread thread;
         std::atomic<bool> done{false};
         QString peer;
+        std::mutex sessionMutex;
+        IGuardedSession* session = nullptr; // while the session lives, for Stop to interrupt it
     };
 
     class AcceptServer : public QTcpServer {
@@ -124,8 +126,8 @@ public:
 
     void AcceptLoop(std::promise<QString> ready);
     void Spawn(qintptr handle);
-    void Serve(qintptr handle, quint64 session);
-    void ServeConnection(qintptr handle, quint64 session);
+    void Serve(qintptr handle, quint64 session, Connection* connection);
+    void ServeConnection(qintptr handle, quint64 session, Connection* connection);
     QByteArray Handle(IAppServer* server, const QString& sessionError, quint64 session, const QString& peer,
                       const QByteArray& payload, bool& close);
 
@@ -197,7 +199,7 @@ void RemoteListener::Impl::Spawn(qintptr handle) {
     c->peer = peer;
     try {
         c->thread = std::thread([this, handle, session, raw] {
-            Serve(handle, session);
+            Serve(handle, session, raw);
             raw->done = true;
         });
     } catch (const std::system_error&) {
@@ -246,10 +248,10 @@ void CloseAfterFault(QTcpSocket& socket, const std::atomic<bool>& stopping) {
 
 } // namespace
 
-void RemoteListener::Impl::Serve(qintptr handle, quint64 session) {
+void RemoteListener::Impl::Serve(qintptr handle, quint64 session, Connection* connection) {
     // Whatever fails here (memory included) ends this connection, never the server.
     try {
-        ServeConnection(handle, session);
+        ServeConnection(handle, session, connection);
     } catch (const std::exception& e) {
         Log(QStringLiteral("session=%1 ended by an internal error: %2")
                 .arg(session)
@@ -259,7 +261,7 @@ void RemoteListener::Impl::Serve(qintptr handle, quint64 session) {
     }
 }
 
-void RemoteListener::Impl::ServeConnection(qintptr handle, quint64 session) {
+void RemoteListener::Impl::ServeConnection(qintptr handle, quint64 session, Connection* connection) {
     std::unique_ptr<QTcpSocket> socket;
     QSslSocket* ssl = nullptr;
     if (tls) {
@@ -314,6 +316,18 @@ void RemoteListener::Impl::ServeConnection(qintptr handle, quint64 session) {
     IGuardedSession* guarded = dynamic_cast<IGuardedSession*>(server.get());
     if (guarded)
         guarded->SetPeerAddress(peer);
+    // Stop may interrupt the session while it lives; this goes before the session does.
+    struct TPublished {
+        Connection* c;
+        TPublished(Connection* conn, IGuardedSession* s) : c(conn) {
+            std::lock_guard lock(c->sessionMutex);
+            c->session = s;
+        }
+        ~TPublished() {
+            std::lock_guard lock(c->sessionMutex);
+            c->session = nullptr;
+        }
+    } published(connection, guarded);
     bool authenticated = !guarded;
     Wire::FrameReader reader(authenticated ? options.maxFrameBytes : options.maxFrameBytesBeforeLogin);
     QElapsedTimer connected, lastRequest, frameStarted;
@@ -393,6 +407,10 @@ void RemoteListener::Impl::ServeConnection(qintptr handle, quint64 session) {
             socket->waitForDisconnected(1000);
     }
     socket.reset();
+    {
+        std::lock_guard lock(connection->sessionMutex);
+        connection->session = nullptr;
+    }
     server.reset();
     Log(QStringLiteral("session=%1 closed").arg(session));
 }
@@ -556,6 +574,12 @@ void RemoteListener::Stop() {
     {
         std::lock_guard lock(d->mutex);
         all.swap(d->connections);
+    }
+    // Statements in progress are asked to stop, so the sessions end soon.
+    for (auto& c : all) {
+        std::lock_guard lock(c->sessionMutex);
+        if (c->session)
+            c->session->Interrupt();
     }
     for (auto& c : all)
         c->thread.join();

@@ -31,6 +31,8 @@ public:
     virtual ~IGuardedSession() = default;
     virtual bool Authenticated() const = 0;
     virtual void SetPeerAddress(const QString& address) = 0;
+    // Called from another thread when the server stops: the request in progress ends soon.
+    virtual void Interrupt() = 0;
 };
 
 // A session that is told, between requests, that time passes (about every 100 ms), so it can end

@@ -309,10 +309,16 @@ TAppSession::~TAppSession() {
 IDbConnection& TAppSession::Db() {
     // A connection the database ended is opened again, unless a save unit lived on it (the unit
     // then reports itself lost).
-    if (FDb && FDb->Lost() && !FDb->Unit().open)
+    if (FDb && FDb->Lost() && !FDb->Unit().open) {
+        std::lock_guard lock(FDbMutex);
         FDb.reset();
+    }
     if (!FDb) {
-        FDb = FContext.OpenSessionDb();
+        auto db = FContext.OpenSessionDb();
+        {
+            std::lock_guard lock(FDbMutex);
+            FDb = std::move(db);
+        }
         FDb->SetStatementTimeout(FContext.Options().statementTimeoutMs);
         ApplyAccess();
     }
@@ -322,11 +328,24 @@ IDbConnection& TAppSession::Db() {
 IDbConnection& TAppSession::ServerDb() {
     if (!Db().Dialect().IsPostgres())
         return *FDb;
-    if (FServerDb && FServerDb->Lost())
+    if (FServerDb && FServerDb->Lost()) {
+        std::lock_guard lock(FDbMutex);
         FServerDb.reset();
-    if (!FServerDb)
-        FServerDb = FContext.OpenDb();
+    }
+    if (!FServerDb) {
+        auto db = FContext.OpenDb();
+        std::lock_guard lock(FDbMutex);
+        FServerDb = std::move(db);
+    }
     return *FServerDb;
+}
+
+void TAppSession::Interrupt() {
+    std::lock_guard lock(FDbMutex);
+    if (FDb)
+        FDb->Interrupt();
+    if (FServerDb)
+        FServerDb->Interrupt();
 }
 
 void TAppSession::ApplyAccess() {

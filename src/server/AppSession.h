@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <mutex>
 
 class IDbConnection;
 class TServerContext;
@@ -61,6 +62,7 @@ public:
     void Idle() override;
     bool Authenticated() const override { return FLoggedIn; }
     void SetPeerAddress(const QString& address) override { FPeer = address; }
+    void Interrupt() override;
     // The client's address as the connection shows it (empty for a session without a network).
     const QString& PeerAddress() const { return FPeer; }
     // A save unit is open (its writes are not committed yet).
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<IDbConnection> FServerDb; // PostgreSQL only
     TSessionRights FRights;
     QString FPeer;
+    std::mutex FDbMutex; // FDb and FServerDb change under it (Interrupt reads them from elsewhere)
     void ApplyAccess(); // the guard and the company scope of the user on the session's connection
     void RequireRight(TUpdateKind kind) const;
     void RequireRowAccess(const TTableDef& table, const TDeltaRow& row) const;

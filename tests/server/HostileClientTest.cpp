@@ -274,6 +274,39 @@ TEST_P(HostileClientTest, StatementsAreInterruptedAtTheirTimeLimit) {
     EXPECT_EQ(c->AS_Call(QStringLiteral("BuscarFechaServidor"), {}).result.VarType(), TVarType::Date);
 }
 
+// Stopping the server interrupts a statement in progress instead of waiting for it.
+TEST_P(HostileClientTest, StoppingTheServerInterruptsRunningStatements) {
+    TServerOptions o;
+    o.statementTimeoutMs = 0; // no time limit: only the stop ends it
+    TOwnServer own(Server(), TListenerOptions(), o);
+    std::atomic<bool> started{false};
+    QString outcome;
+    std::thread worker([&] {
+        try {
+            auto c = own.Connect();
+            started = true;
+            const TCallResult r =
+                c->AS_Call(QStringLiteral("EjecutarSQL"),
+                           {Variant(VariantList{
+                               QStringLiteral("WITH RECURSIVE C(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM "
+                                              "C) SELECT COUNT(*) FROM C")})});
+            outcome = r.result.AsInteger() == 1 ? r.error : QStringLiteral("ran to its end");
+        } catch (const Exception& e) {
+            outcome = e.Message();
+        }
+    });
+    while (!started)
+        QThread::msleep(10);
+    QThread::msleep(500);
+    QElapsedTimer t;
+    t.start();
+    own.listener->Stop();
+    worker.join();
+    EXPECT_LT(t.elapsed(), 30000);
+    EXPECT_TRUE(outcome.contains(QStringLiteral("interrump")) || outcome.contains(QStringLiteral("conexión")))
+        << outcome.toStdString();
+}
+
 // Each refusal doubles the wait of that user and of that address, up to the ceiling; a good login
 // clears them. Only the configured number of password checks run at once.
 TEST(LoginThrottleTest, WaitsGrowPerUserAndAddressAndAGoodLoginClearsThem) {
@@ -345,7 +378,8 @@ TEST_P(HostileClientTest, ALostDatabaseConnectionIsOpenedAgain) {
     ASSERT_FALSE(pids.empty());
     auto admin = OpenDatabase(super);
     for (const auto& p : pids)
-        Db::Query(*admin, QStringLiteral("SELECT pg_terminate_backend(CAST(:P AS INTEGER))"), {{QStringLiteral("P"), p[0]}});
+        Db::Query(*admin, QStringLiteral("SELECT pg_terminate_backend(CAST(:P AS INTEGER))"),
+                  {{QStringLiteral("P"), p[0]}});
     try {
         rows(); // the request that finds the connection gone may fail
     } catch (const Exception&) {

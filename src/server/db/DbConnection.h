@@ -153,6 +153,9 @@ public:
     // The database ended the connection (a server restart, an administrator): it serves nothing
     // more and is opened again.
     virtual bool Lost() const { return false; }
+    // Asks the statement running on this connection to stop (the server is shutting down). Safe
+    // from another thread; nothing happens when no statement runs.
+    virtual void Interrupt() {}
 
     // Interrupts a statement of this connection that runs longer than `ms` (0: no limit), with
     // StatementTimeoutText.

@@ -365,7 +365,8 @@ void TPgConnection::RaiseResult(PGresult* res) {
     if (msg.isEmpty())
         msg = QStringLiteral("Error de la base de datos.");
     if (state == "57014") // canceled: the session's statement time limit
-        msg = QStringLiteral("La sentencia superó el tiempo máximo y se interrumpió.");
+        msg = QStringLiteral(
+            "La sentencia se interrumpió: superó el tiempo máximo o el servidor se está deteniendo.");
     if (state == "23505")
         throw EDbUniqueViolation(msg);
     throw EDbError(msg);
@@ -448,6 +449,14 @@ QString QuotedRole(const QString& role) {
     return QLatin1Char('"') + role + QLatin1Char('"');
 }
 } // namespace
+
+void TPgConnection::Interrupt() {
+    if (PGcancel* c = PQgetCancel(FConn)) {
+        char err[256];
+        PQcancel(c, err, sizeof err);
+        PQfreeCancel(c);
+    }
+}
 
 bool TPgConnection::Lost() const {
     return PQstatus(FConn) == CONNECTION_BAD;

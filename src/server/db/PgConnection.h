@@ -38,6 +38,7 @@ public:
     void PrepareClientAccess(const TClientAccess& access) override;
     void SetStatementTimeout(int ms) override;
     bool Lost() const override;
+    void Interrupt() override;
 
     pg_conn* Handle() const { return FConn; }
     QString SchemaName() const { return FSchema; }

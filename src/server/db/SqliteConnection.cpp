@@ -385,6 +385,11 @@ int SqliteProgress(void* data) {
     return c->FDeadlineMs > 0 && QDeadlineTimer::current().deadline() > c->FDeadlineMs ? 1 : 0;
 }
 
+void TSqliteConnection::Interrupt() {
+    FInterrupted = true;
+    sqlite3_interrupt(FDb);
+}
+
 void TSqliteConnection::ArmDeadline() {
     FDeadlineMs = FTimeoutMs > 0 ? QDeadlineTimer::current().deadline() + FTimeoutMs : 0;
 }
@@ -429,6 +434,8 @@ QString TSqliteConnection::ServerName() const {
 }
 
 void TSqliteConnection::Raise(int rc) const {
+    if (rc == SQLITE_INTERRUPT && FInterrupted)
+        throw EDbError(QStringLiteral("La sentencia se interrumpió porque el servidor se está deteniendo."));
     if (rc == SQLITE_INTERRUPT && FTimeoutMs > 0)
         throw EDbError(StatementTimeoutText(FTimeoutMs));
     const QString msg = QString::fromUtf8(sqlite3_errmsg(FDb));

@@ -2,6 +2,8 @@
 
 #include "server/db/DbConnection.h"
 
+#include <atomic>
+
 struct sqlite3;
 
 // SQLite through its C library: WAL journal, full sync (a committed apply survives a crash),
@@ -30,6 +32,7 @@ public:
                         const QList<int>& companies) override;
     void PrepareClientAccess(const TClientAccess& access) override;
     void SetStatementTimeout(int ms) override { FTimeoutMs = ms; }
+    void Interrupt() override;
     // Starts the time limit of a statement that is about to run.
     void ArmDeadline();
 
@@ -44,6 +47,7 @@ private:
     sqlite3* FDb = nullptr;
     QStringList FScopedTables; // tables that have this connection's company triggers
     int FTimeoutMs = 0;
+    std::atomic<bool> FInterrupted{false};
     qint64 FDeadlineMs = 0; // steady-clock time past which the running statement is interrupted
     friend int SqliteProgress(void*);
 };
