@@ -4,7 +4,10 @@
 // them would), the name queries those sent, and the same reading of the rows without the names;
 // the reference is the provider's rows read straight through a connection in the same run.
 //
-//   bench_open_assignments [assignments, default 10000]
+//   bench_open_assignments [assignments, default 10000] [picture.png]
+//
+// With a picture file the form, as it stands after the open, is also saved there (run it under a
+// display server, Xvfb for one, with QT_QPA_PLATFORM=xcb for the desktop's fonts).
 
 #include "framework/controls/UTervixDBgrid.h"
 #include "module/DNmEncar.h"
@@ -22,6 +25,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -70,7 +74,8 @@ void NombrarFilas(TDataSet* ds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
     try {
@@ -126,6 +131,8 @@ int main(int argc, char** argv) {
         form->DBQbe1->Qquery(QString());
         QApplication::processEvents();
         const double msOpen = Ms(t);
+        if (argc > 2 && !form->grab().save(QString::fromLocal8Bit(argv[2])))
+            throw Exception(QStringLiteral("the picture could not be written"));
         TDataSet* q = DtmNmEncar->QryNmEncar;
         const int shown = q->RowCount();
         const int queriesOpen = DtmNmEncar->ConsultasNombres();
