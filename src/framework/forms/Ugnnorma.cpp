@@ -7,10 +7,12 @@
 #include "framework/forms/UGnLibre.h"
 #include "framework/forms/USessionWrites.h"
 #include "framework/translation/UQLngDefi.h"
+#include "platform/core/IniFiles.h"
 #include "platform/ui/NotAvailable.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -266,6 +268,26 @@ void TfrmFormaMaestro::CrearMenus() {
     zzz1 = Item(Correo1, "zzz1", QStringLiteral("Calculadora"));
     zzz1->SetVisible(false);
 
+    // The grid's pop-up: the colours, then (at the session start) one item per column.
+    TMenuItem* grilla = PpMGrilla->Items();
+    Item(grilla, "DesactivarColores1", QStringLiteral("Desactivar Colores"))->OnClick = [this](QObject*) {
+        DBGFrm->EstablecerColores(true, u'G');
+        gBoColoresCambiados = true;
+    };
+    Item(grilla, "ColoresDefault1", QStringLiteral("Colores Default"))->OnClick = [this](QObject*) {
+        DBGFrm->EstablecerColores(false, u'G');
+        gBoColoresCambiados = true;
+    };
+    Item(grilla, "ColorFoco1", QStringLiteral("Color Foco"))->OnClick = [this](QObject*) {
+        ColorGrillaClick(u'F');
+    };
+    Item(grilla, "ColorFilaA1", QStringLiteral("Color Fila A"))->OnClick = [this](QObject*) {
+        ColorGrillaClick(u'A');
+    };
+    Item(grilla, "ColorFilaB1", QStringLiteral("Color Fila B"))->OnClick = [this](QObject*) {
+        ColorGrillaClick(u'B');
+    };
+
     Interrogacion1 = Item(MMnFrm, "Interrogacion1", QStringLiteral("&?"));
     Ayuda1 = Item(Interrogacion1, "Ayuda1", QStringLiteral("Ay&uda"));
     InfoBde = Item(Interrogacion1, "InfoBde", QStringLiteral("Información"));
@@ -309,6 +331,9 @@ void TfrmFormaMaestro::ConectarHandlers() {
         else
             ShowNotAvailable(LogGeneral2->Caption());
     };
+    DBGFrm->setContextMenuPolicy(Qt::CustomContextMenu);
+    Connect(DBGFrm, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PpMGrilla->Popup(DBGFrm->viewport()->mapToGlobal(p)); });
     ImgTervix->installEventFilter(this);
     // The application events of the form: modal windows disable it while they are up.
     QPointer<TfrmFormaMaestro> self(this);
@@ -777,6 +802,65 @@ void TfrmFormaMaestro::NotasTervixClick(QObject*) {
 void TfrmFormaMaestro::SpdBttnReportesClick(QObject*) {
     ValidarDtsState(MasterDataSet());
     ShowNotAvailable(SpdBttnReportes->Hint());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grid pop-up
+
+void TfrmFormaMaestro::ColorGrillaClick(QChar pChItem) {
+    QColor color = pChItem == u'F'   ? DBGFrm->ColorFoco()
+                   : pChItem == u'A' ? DBGFrm->ColorFilaA()
+                                     : DBGFrm->ColorFilaB();
+    if (!Dialogs().ChooseColor(color))
+        return;
+    DBGFrm->EstablecerColores(false, pChItem, color);
+    gBoColoresCambiados = true;
+}
+
+void TfrmFormaMaestro::CrearMenuColumnasGrilla() {
+    TMenuItem* grilla = PpMGrilla->Items();
+    // Built again at every session start of the form: the column items of an earlier one go.
+    for (TMenuItem* viejo :
+         grilla->findChildren<TMenuItem*>(QStringLiteral("MnuColumnaGrilla"), Qt::FindDirectChildrenOnly)) {
+        grilla->Remove(viejo);
+        viejo->deleteLater();
+    }
+    TDBGridModel* model = DBGFrm->GridModel();
+    QStringList titulos;
+    for (int c = 0; c < model->columnCount(); ++c)
+        titulos << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().trimmed();
+    titulos.sort(Qt::CaseInsensitive);
+    if (titulos.isEmpty())
+        return;
+    auto* separador = new TMenuItem(grilla, QStringLiteral("MnuColumnaGrilla"), QStringLiteral("-"));
+    grilla->Add(separador);
+    for (const QString& titulo : titulos) {
+        auto* item = new TMenuItem(grilla, QStringLiteral("MnuColumnaGrilla"), titulo);
+        item->OnClick = [this](QObject* s) { SetupColumnaGrilla(s); };
+        grilla->Add(item);
+    }
+}
+
+void TfrmFormaMaestro::SetupColumnaGrilla(QObject* Sender) {
+    auto* item = qobject_cast<TMenuItem*>(Sender);
+    if (!item)
+        return;
+    QString caption = item->Caption().trimmed();
+    const qsizetype amp = caption.indexOf(u'&');
+    if (amp >= 0)
+        caption.remove(amp, 1);
+    TDBGridModel* model = DBGFrm->GridModel();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().trimmed() == caption) {
+            DBGFrm->SetSelectedIndex(c);
+            return;
+        }
+}
+
+QString TfrmFormaMaestro::ArchivoTextosGrilla() {
+    const QString carpeta =
+        DtmGnLibre ? DtmGnLibre->gStCarpetaVersion : TDtmGnLibre::CarpetaVersionPorDefecto();
+    return QDir(carpeta).filePath(QStringLiteral("textos.ini"));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -152,6 +152,13 @@ public:
     virtual void SpdBttnReportesClick(QObject* Sender);
     // The record clipboard: Copy keeps every field's value by position, Cut keeps them and empties
     // the record, Paste inserts a new record with them (audit columns from the session).
+    // The grid's pop-up: colours (each change is asked to be saved at close) and one item per
+    // column, alphabetically, that selects the column.
+    void SetupColumnaGrilla(QObject* Sender);
+    void CrearMenuColumnasGrilla();
+    void ColorGrillaClick(QChar pChItem);
+    // textos.ini of the installation (section GRILLA keeps the colours).
+    static QString ArchivoTextosGrilla();
     void SpeedButton2Click(QObject* Sender);
     void SpbCortarClick(QObject* Sender);
     void SpeedButton4Click(QObject* Sender);

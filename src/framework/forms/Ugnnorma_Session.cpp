@@ -6,6 +6,7 @@
 #include "framework/data/USDCOMConnection.h"
 #include "framework/data/USDataSource.h"
 #include "framework/forms/USessionWrites.h"
+#include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/System.h"
 #include "remote/RemoteConnection.h"
@@ -217,6 +218,7 @@ void TfrmFormaMaestro::FormCreate(QObject*) {
         // form is left as for a user without companies, and the failure is shown.
         try {
             AbrirConsultaInicial();
+            CrearMenuColumnasGrilla();
         } catch (const EAbort&) {
             throw;
         } catch (...) {
@@ -626,7 +628,11 @@ void TfrmFormaMaestro::FormClose(QObject*, TCloseAction&) {
 }
 
 void TfrmFormaMaestro::GuardarColoresGrilla() {
-    // The grid keeps no colours of its own yet: nothing to write.
+    TIniFile ini(ArchivoTextosGrilla());
+    const QString seccion = QStringLiteral("GRILLA");
+    ini.WriteString(seccion, QStringLiteral("ColorFilaA"), DBGFrm->ColorFilaA().name());
+    ini.WriteString(seccion, QStringLiteral("ColorFilaB"), DBGFrm->ColorFilaB().name());
+    ini.WriteString(seccion, QStringLiteral("ColorFoco"), DBGFrm->ColorFoco().name());
 }
 
 void TfrmFormaMaestro::FormDestroy(QObject*) {

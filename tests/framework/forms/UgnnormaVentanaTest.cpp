@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 namespace {
@@ -388,6 +389,39 @@ TEST_P(UgnnormaVentana, RecordCopyAndPasteMakeANewRecordWithTheSessionsAuditColu
     ASSERT_EQ(errores.items.size(), 1u);
     EXPECT_TRUE(errores.items[0].message.startsWith(QStringLiteral("Hay cambios pendientes")));
     f.Qry->Cancel();
+}
+
+TEST_P(UgnnormaVentana, GridPopupSetsColoursAndColumnsAndTheColoursAreSavedOnClose) {
+    QTemporaryDir version;
+    qputenv("ZEL_VERSION_DIR", version.path().toLocal8Bit());
+    TFrmPrueba& f = Abrir();
+    auto item = [&](const QString& caption) -> TMenuItem* {
+        for (TMenuItem* m : f.PpMGrilla->Items()->findChildren<TMenuItem*>())
+            if (m->Caption() == caption)
+                return m;
+        return nullptr;
+    };
+    // A column item selects its column.
+    const QString segunda = f.DBGFrm->GridModel()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString();
+    ASSERT_NE(item(segunda), nullptr);
+    item(segunda)->OnClick(item(segunda));
+    EXPECT_EQ(f.DBGFrm->SelectedIndex(), 1);
+
+    // A colour chosen in the dialog, then saved on yes at close.
+    ASSERT_NE(item(QStringLiteral("Color Fila A")), nullptr);
+    Dialogos.QueueColor(true, QColor(255, 0, 0));
+    item(QStringLiteral("Color Fila A"))->OnClick(nullptr);
+    EXPECT_EQ(f.DBGFrm->ColorFilaA(), QColor(255, 0, 0));
+    Dialogos.ClearHistory();
+    Dialogos.QueueMessageAnswer(IDYES);
+    EXPECT_TRUE(f.close());
+    ASSERT_EQ(Dialogos.Count(), 1);
+    EXPECT_EQ(Dialogos.Last().text,
+              QStringLiteral("Desea Guardar La Nueva Configuración de Colores de La Grilla"));
+    QSettings ini(QDir(version.path()).filePath(QStringLiteral("textos.ini")), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("GRILLA/ColorFilaA")).toString(), QStringLiteral("#ff0000"));
+    EXPECT_EQ(QColor(ini.value(QStringLiteral("GRILLA/ColorFoco")).toString()), f.DBGFrm->ColorFoco());
+    qunsetenv("ZEL_VERSION_DIR");
 }
 
 ZEL_SERVER_DB_TESTS(UgnnormaVentana);
