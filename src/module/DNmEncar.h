@@ -317,6 +317,10 @@ public:
     // or a new catalogue).
     int ConsultasNombres() const;
     void LimpiarNombres();
+    // The assignment report's variables: "gStDateFormat" (the session's short date format),
+    // "gSmCodEmpr" (the session company), "gStCodUsua" (the session user), "gStNomProg"
+    // ("QNmEncar"); false, the value untouched, for any other name.
+    bool frxRNmEncarGetValue(const QString& VarName, Variant& Value) const;
 
     // ---- contract, movement, chain, late-assignment and request-state rules (DNmEncar_Contrato.cpp)
     void QryNmEncarNRO_CONTValidate(TField* Sender);

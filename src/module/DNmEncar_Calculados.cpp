@@ -7,6 +7,7 @@
 #include "module/DNmEncar.h"
 #include "module/DNmEncar_Apoyo.h"
 
+#include "platform/core/SysUtils.h"
 #include "platform/data/IAppServer.h"
 
 using namespace NmEncarApoyo;
@@ -197,4 +198,21 @@ void TDtmNmEncar::QryNmEncarCalcFields(TDataSet* DataSet) {
         CalculaNiveles(F(ds, "COD_ARBR")->AsInteger(), F(ds, "RMT_NIVR")->AsInteger(), T(ds, "IDE_ARBR"),
                        QStringLiteral("M"), QStringLiteral("DtfNmbNivRE#"));
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The report's variables
+
+bool TDtmNmEncar::frxRNmEncarGetValue(const QString& VarName, Variant& Value) const {
+    if (VarName == QLatin1String("gStDateFormat"))
+        Value = FormatSettings().ShortDateFormat;
+    else if (VarName == QLatin1String("gSmCodEmpr"))
+        Value = int(Empresa());
+    else if (VarName == QLatin1String("gStCodUsua"))
+        Value = Vista().CodUsua();
+    else if (VarName == QLatin1String("gStNomProg"))
+        Value = QStringLiteral("QNmEncar");
+    else
+        return false;
+    return true;
 }

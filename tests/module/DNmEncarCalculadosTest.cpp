@@ -192,6 +192,26 @@ TEST_P(DNmEncarCalculadosTest, LevelsWalkUpToTheTop) {
     Q()->Cancel();
 }
 
+TEST_P(DNmEncarCalculadosTest, TheReportAsksForTheSessionsValues) {
+    FDtm->VistaSinForma().FCodUsua = QStringLiteral("DEMO");
+    struct Caso {
+        const char* nombre;
+        Variant valor;
+    };
+    const Caso casos[] = {{"gStDateFormat", QStringLiteral("dd/mm/yyyy")},
+                          {"gSmCodEmpr", 1},
+                          {"gStCodUsua", QStringLiteral("DEMO")},
+                          {"gStNomProg", QStringLiteral("QNmEncar")}};
+    for (const Caso& c : casos) {
+        Variant v;
+        EXPECT_TRUE(FDtm->frxRNmEncarGetValue(QString::fromLatin1(c.nombre), v)) << c.nombre;
+        EXPECT_EQ(v.AsString(), c.valor.AsString()) << c.nombre;
+    }
+    Variant otro = QStringLiteral("sin tocar");
+    EXPECT_FALSE(FDtm->frxRNmEncarGetValue(QStringLiteral("gStOtra"), otro));
+    EXPECT_EQ(otro.AsString(), "sin tocar");
+}
+
 ZEL_SERVER_DB_TESTS(DNmEncarCalculadosTest);
 
 } // namespace
