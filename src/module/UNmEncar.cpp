@@ -160,6 +160,8 @@ TFrmNmEncar::TFrmNmEncar(QWidget* parent, TDtmNmEncar* dtm)
             [this](int) { PageControl1Change(PageControl1); });
     PrepararPgina1->OnClick = [this](QObject* s) { PrepararPgina1Click(s); };
     SBVacantes->OnClick = [this](QObject* s) { SBVacantesClick(s); };
+    QPField1->OnClick = [this](QObject* s) { QPField1Click(s); };
+    QPFldReemplazo->OnClick = [this](QObject* s) { QPFldReemplazoClick(s); };
     EnlazarTipos();
 }
 

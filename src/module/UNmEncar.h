@@ -125,6 +125,9 @@ public:
     void PrepararPgina1Click(QObject* Sender);
     // The vacancy button: the replaced side from a vacancy chosen in the picker (edit or insert).
     void SBVacantesClick(QObject* Sender);
+    // The lookups of the employee and of the replaced employee (the session company's rows only).
+    void QPField1Click(QObject* Sender);
+    void QPFldReemplazoClick(QObject* Sender);
     // The type radio (the user's own choice): the defaults of a new record for its type, the
     // controls the type enables, and the replaced side emptied (UNmEncar_Tipos.cpp).
     void DBRdoGrpTIP_ENCAChange(QObject* Sender);

@@ -1,11 +1,14 @@
-// The assignment form's vacancy button: the replaced side of the record from a vacancy of the
-// staffing plan chosen in the vacancy picker; every value goes in through the field's rules.
+// The assignment form's vacancy button (the replaced side of the record from a vacancy of the
+// staffing plan chosen in the vacancy picker) and the lookups of the employee and of the replaced
+// employee; every value goes in through the field's rules, every value of a lookup's SQL is bound.
 
 #include "module/UNmEncar.h"
 
+#include "framework/controls/DLLUFORM.h"
 #include "framework/data/USClientDataSet.h"
 #include "module/DNmEncar.h"
 #include "platform/core/Exceptions.h"
+#include "platform/data/Params.h"
 #include "platform/ui/Controls.h"
 
 void TFrmNmEncar::SBVacantesClick(QObject* Sender) {
@@ -48,4 +51,117 @@ void TFrmNmEncar::SBVacantesClick(QObject* Sender) {
     } catch (const Exception& e) {
         throw Exception(QStringLiteral("Consultando Vacantes ") + e.Message());
     }
+}
+
+namespace {
+
+// Runs the lookup of `boton` in the shared search dialog: its text with the bound values, the
+// chosen row's columns into the record's fields in the button's order.
+void Buscar(TBotonLupa* boton, IAppServer* servidor, const TParams& valores) {
+    if (!Captura)
+        throw Exception(QStringLiteral("La lista de búsqueda no está disponible."));
+    TStringList titulos(boton->TitulosColumnas), destino(boton->Destino), variables(boton->Variables),
+        tomados;
+    Captura->FBoAbrir = boton->Tag == 0;
+    Captura->EjecutarCaptura(servidor, boton->DataSet(), *boton->SQL(), boton->Titulo, titulos, tomados,
+                             destino, variables, valores);
+    boton->Valores.clear();
+    for (int i = 0; i < tomados.Count(); ++i)
+        boton->Valores.append(tomados[i]);
+}
+
+TParams Valores(const QList<QPair<const char*, Variant>>& lista) {
+    TParams p;
+    for (const auto& [nombre, valor] : lista)
+        p.CreateParam(TFieldType::ftUnknown, QString::fromLatin1(nombre))->SetValue(valor);
+    return p;
+}
+
+} // namespace
+
+void TFrmNmEncar::QPField1Click(QObject* Sender) {
+    (void)Sender;
+    if (!FDtm)
+        return;
+    const QString valTipc = FDtm->ParametroEncargo(QStringLiteral("VAL_TIPC")).AsString().trimmed();
+    const QString carrera = FDtm->ParametroEncargo(QStringLiteral("COD_CARR")).AsString().trimmed();
+    const bool porCarrera = valTipc == QLatin1String("S") && !carrera.isEmpty() && TipoActual() == u'C';
+    QStringList sql{QStringLiteral("SELECT A.COD_EMPL, A.NOM_EMPL, A.APE_EMPL, B.NRO_CONT, B.COD_CARG,"),
+                    QStringLiteral("       B.SUE_BASI, B.CON_FIJ1, B.CON_FIJ2, B.CON_FIJ3, B.COD_ESCA,"),
+                    QStringLiteral("       B.GAS_PERS, B.COD_CARE")};
+    if (porCarrera)
+        sql << QStringLiteral("FROM BI_EMPLE A, NM_CONTR B, AC_PLANT P")
+            << QStringLiteral("WHERE A.COD_EMPR = :CODEMPR") << QStringLiteral("  AND B.IND_ACTI = 'A'")
+            << QStringLiteral("  AND A.COD_EMPR = B.COD_EMPR")
+            << QStringLiteral("  AND A.COD_EMPL = B.COD_EMPL")
+            << QStringLiteral("  AND B.COD_EMPR = P.COD_EMPR")
+            << QStringLiteral("  AND B.COD_EMPL = P.COD_EMPL")
+            << QStringLiteral("  AND P.TIP_CARG = :TIPCARG");
+    else
+        sql << QStringLiteral("FROM BI_EMPLE A, NM_CONTR B") << QStringLiteral("WHERE A.COD_EMPR = :CODEMPR")
+            << QStringLiteral("  AND B.IND_ACTI <> 'I'") << QStringLiteral("  AND A.COD_EMPR = B.COD_EMPR")
+            << QStringLiteral("  AND A.COD_EMPL = B.COD_EMPL");
+    QPField1->SQL()->Assign(sql);
+    QPField1->SetDataSet(FDtm->QryNmEncar);
+    QPField1->Titulo = QStringLiteral(" Lista de Empleados");
+    QPField1->TitulosColumnas = {QString::fromUtf8("Identificación"),  QStringLiteral("Nombre"),
+                                 QStringLiteral("Apellido"),           QStringLiteral("Nro Contrato"),
+                                 QString::fromUtf8("Código Cargo"),    QString::fromUtf8("Sueldo Básico"),
+                                 QStringLiteral("Concepto Fijo 1"),    QStringLiteral("Concepto Fijo 2"),
+                                 QStringLiteral("Concepto Fijo 3"),    QStringLiteral("Estado de Cargo"),
+                                 QStringLiteral("Gastos de Personal"), QStringLiteral("Cargo Relacionado")};
+    QPField1->Variables = {QStringLiteral("NRO_CONT"), QStringLiteral("COD_EMPL"), QStringLiteral("COD_CARG"),
+                           QStringLiteral("COD_ESCA"), QStringLiteral("GAS_PERS")};
+    QPField1->Destino = QPField1->Variables;
+    Buscar(QPField1, FDtm->RemoteServer(),
+           Valores({{"CODEMPR", Variant(TDtmNmEncar::Empresa())}, {"TIPCARG", Variant(carrera)}}));
+}
+
+void TFrmNmEncar::QPFldReemplazoClick(QObject* Sender) {
+    (void)Sender;
+    if (!FDtm)
+        return;
+    const QString valTipc = FDtm->ParametroEncargo(QStringLiteral("VAL_TIPC")).AsString().trimmed();
+    const QString tipCarg = FDtm->ParametroEncargo(QStringLiteral("TIP_CARG")).AsString().trimmed();
+    const bool brenf224 = FDtm->gStBrenf224 == QLatin1String("S");
+    const bool porCarrera =
+        valTipc == QLatin1String("S") && !tipCarg.isEmpty() && TipoActual() == u'C' && !brenf224;
+    QStringList sql{
+        QStringLiteral("SELECT A.COD_EMPL, B.NOM_EMPL, B.APE_EMPL, A.NRO_CONT, A.COD_CARG, C.NOM_CARG,"),
+        QStringLiteral("       A.COD_ARBO, A.IDE_ARBO, A.COD_NIV1, A.COD_NIV2, A.COD_NIV3, A.COD_NIV4,"),
+        QStringLiteral("       A.COD_NIV5, A.COD_NIV6, A.COD_NIV7, A.RMT_NIVE, A.GAS_PERS, A.COD_CARE"),
+        porCarrera ? QStringLiteral("FROM NM_CONTR A, BI_EMPLE B, BI_CARGO C, AC_PLANT P")
+                   : QStringLiteral("FROM NM_CONTR A, BI_EMPLE B, BI_CARGO C"),
+        QStringLiteral("WHERE A.COD_EMPR = B.COD_EMPR"),
+        QStringLiteral("  AND A.COD_EMPL = B.COD_EMPL"),
+        QStringLiteral("  AND A.COD_EMPR = C.COD_EMPR"),
+        QStringLiteral("  AND A.COD_CARG = C.COD_CARG")};
+    if (porCarrera)
+        sql << QStringLiteral("  AND A.COD_EMPR = P.COD_EMPR")
+            << QStringLiteral("  AND A.COD_EMPL = P.COD_EMPL")
+            << QStringLiteral("  AND P.TIP_CARG = :TIPCARG");
+    sql << QStringLiteral("  AND A.COD_EMPR = :CODEMPR");
+    if (!porCarrera && brenf224)
+        sql << QStringLiteral("  AND A.IND_ACTI = 'A' ");
+    QPFldReemplazo->SQL()->Assign(sql);
+    QPFldReemplazo->SetDataSet(FDtm->QryNmEncar);
+    QPFldReemplazo->Titulo = QStringLiteral(" Lista de Empleados");
+    QStringList titulos{
+        QString::fromUtf8("Identificación"), QStringLiteral("Nombres"),     QStringLiteral("Apellidos"),
+        QStringLiteral("Nro. Contrato"),     QStringLiteral("Cargo"),       QStringLiteral("Nombre Cargo"),
+        QString::fromUtf8("Código Árbol"),   QString::fromUtf8("Id. Árbol")};
+    for (int n = 1; n <= 7; ++n)
+        titulos << QStringLiteral("Nivel %1").arg(n);
+    titulos << QStringLiteral("Dependencia") << QStringLiteral("Gastos Personal")
+            << QStringLiteral("Cargo Relacionado");
+    QPFldReemplazo->TitulosColumnas = titulos;
+    // The contract goes in before the employee, so that the employee's rules see it.
+    QPFldReemplazo->Variables = {QStringLiteral("NRO_CONT"), QStringLiteral("COD_EMPL"),
+                                 QStringLiteral("GAS_PERS"), QStringLiteral("COD_CARE")};
+    QPFldReemplazo->Destino = {QStringLiteral("NRO_CONR"), QStringLiteral("COD_EMRE"),
+                               QStringLiteral("GAS_PERR"), QStringLiteral("CRG_REMR")};
+    // The absence question of a company of country 6 is the replaced employee's own rule, which the
+    // write of COD_EMRE runs: it is not asked a second time here.
+    Buscar(QPFldReemplazo, FDtm->RemoteServer(),
+           Valores({{"CODEMPR", Variant(TDtmNmEncar::Empresa())}, {"TIPCARG", Variant(tipCarg)}}));
 }

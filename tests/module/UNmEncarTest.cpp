@@ -3,6 +3,7 @@
 
 #include "module/UNmEncar.h"
 
+#include "framework/controls/DLLUFORM.h"
 #include "framework/data/USClientDataSet.h"
 #include "framework/data/USDataSource.h"
 #include "framework/forms/UGnLibre.h"
@@ -18,6 +19,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -619,6 +621,47 @@ TEST_P(FrmNmEncarTest, TheTypeRadioSetsTheDefaultsOfANewRecord) {
     EXPECT_FALSE(f("COD_EMRE")->IsNull());
     EXPECT_EQ(gChTipEnca, u'D');
     EXPECT_EQ(form->TipoActual(), u'T');
+    q->Cancel();
+}
+
+// The employee and the replaced employee picked from the form's lists: only the session company's
+// contracts are listed, and the chosen ones go in through the field rules.
+TEST_P(FrmNmEncarTest, EmployeeAndReplacedEmployeePickedFromTheirListsAreValidated) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    ASSERT_NE(Captura, nullptr);
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    auto f = [&](const char* c) { return q->FieldByName(QString::fromLatin1(c)); };
+    q->Insert();
+    f("TIP_ENCA")->SetAsString(QStringLiteral("T"));
+    f("FEC_INIC")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 2, 1)));
+    f("FEC_FINA")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 2, 28)));
+    // The employee from his list (the rows at once, without the criteria dialog first).
+    form->QPField1->Tag = 0;
+    FDialogs.QueueModal(mrOk, [&](QDialog*) {
+        ASSERT_TRUE(Captura->CdsTmp->Locate(QStringLiteral("COD_EMPL"), 80555777.0));
+        Captura->BitBtnAceptar->click();
+    });
+    form->QPField1->click();
+    EXPECT_EQ(f("COD_EMPL")->AsFloat(), 80555777);
+    EXPECT_EQ(f("NRO_CONT")->AsString().trimmed(), "2013-0015");
+    EXPECT_EQ(f("RMT_PLAN")->AsInteger(), 14);
+    form->QPFldReemplazo->Tag = 0;
+    QStringList listados;
+    FDialogs.QueueModal(mrOk, [&](QDialog*) {
+        TDataSet* filas = Captura->CdsTmp;
+        for (filas->First(); !filas->Eof(); filas->Next())
+            listados << filas->FieldByName(QStringLiteral("COD_EMPL"))->AsString();
+        ASSERT_TRUE(filas->Locate(QStringLiteral("COD_EMPL"), 1022333444.0));
+        Captura->BitBtnAceptar->click();
+    });
+    form->QPFldReemplazo->click();
+    EXPECT_TRUE(listados.contains(QStringLiteral("1022333444")));
+    EXPECT_FALSE(listados.contains(QStringLiteral("71222333"))); // the second company's manager
+    EXPECT_EQ(f("COD_EMRE")->AsFloat(), 1022333444);
+    EXPECT_EQ(f("NRO_CONR")->AsString().trimmed(), "2022-0013");
+    EXPECT_EQ(f("RMT_PLAR")->AsInteger(), 11);
+    EXPECT_DOUBLE_EQ(f("SUE_BASR")->AsFloat(), 2200000);
     q->Cancel();
 }
 
