@@ -75,6 +75,17 @@ void TNombresCalculados::Limpiar() {
         b->Limpiar();
 }
 
+TField* TNombresCalculados::Campo(TDataSet* ds, const QString& nombre) {
+    if (ds != FDataSet) {
+        FCampos.clear();
+        FDataSet = ds;
+    }
+    auto it = FCampos.constFind(nombre);
+    if (it == FCampos.constEnd())
+        it = FCampos.insert(nombre, ds->FieldByName(nombre));
+    return *it;
+}
+
 TNombresCalculados& TDtmNmEncar::Nombres() {
     if (!FNombres)
         FNombres = new TNombresCalculados(this);
@@ -93,23 +104,6 @@ void TDtmNmEncar::LimpiarNombres() {
 // ---------------------------------------------------------------------------------------------
 // The calculation
 
-namespace {
-
-// A code as the catalogues key it: the trimmed text of a fixed-width code.
-Variant Codigo(TField* f) {
-    return Variant(f->AsString().trimmed());
-}
-
-void Poner(TDataSet* ds, const char* campo, const Variant& v) {
-    TField* f = F(ds, campo);
-    if (v.IsEmptyOrNull())
-        f->Clear();
-    else
-        f->SetAsString(v.AsString().trimmed());
-}
-
-} // namespace
-
 void TDtmNmEncar::QryNmEncarCalcFields(TDataSet* DataSet) {
     TDataSet* ds = DataSet;
     TNombresCalculados& n = Nombres();
@@ -117,6 +111,16 @@ void TDtmNmEncar::QryNmEncarCalcFields(TDataSet* DataSet) {
     int& consultas = n.Consultas;
     // Every name is looked up in the record's own company: the grid holds the rows of every
     // company the user works with.
+    auto F = [&](TDataSet*, const auto& campo) { return n.Campo(ds, QString::fromLatin1(campo)); };
+    auto Nulo = [&](TDataSet*, const char* campo) { return F(ds, campo)->IsNull(); };
+    auto T = [&](TDataSet*, const char* campo) { return F(ds, campo)->AsString().trimmed(); };
+    auto Poner = [&](TDataSet*, const char* campo, const Variant& v) {
+        TField* f = F(ds, campo);
+        if (v.IsEmptyOrNull())
+            f->Clear();
+        else
+            f->SetAsString(v.AsString().trimmed());
+    };
     const int empresa = Nulo(ds, "COD_EMPR") ? int(Empresa()) : F(ds, "COD_EMPR")->AsInteger();
 
     // The first kept column of `b` for a code, Null when the field is empty or the code unknown.
@@ -128,7 +132,7 @@ void TDtmNmEncar::QryNmEncarCalcFields(TDataSet* DataSet) {
                                       f->DataType() == TFieldType::ftSmallint ||
                                       f->DataType() == TFieldType::ftInteger
                                   ? f->Value()
-                                  : Codigo(f);
+                                  : Variant(f->AsString().trimmed());
         const std::vector<Variant>* v = b.Buscar(servidor, {empresa, llave}, consultas);
         return v ? (*v)[std::size_t(columna)] : Variant::Null();
     };
@@ -180,11 +184,11 @@ void TDtmNmEncar::QryNmEncarCalcFields(TDataSet* DataSet) {
                             F(ds, "RMT_NIVE")->AsInteger());
         if (niveles)
             for (int i = 1; i <= 7; ++i) {
-                TField* codigo = F(ds, QStringLiteral("COD_NIV%1").arg(i));
+                TField* codigo = n.Campo(ds, QStringLiteral("COD_NIV%1").arg(i));
                 const std::size_t k = std::size_t(i - 1);
                 if (!codigo->IsNull() && codigo->AsInteger() == niveles->codigos[k] &&
                     niveles->codigos[k] != 0)
-                    F(ds, QStringLiteral("DtfNmbNiv%1").arg(i))->SetAsString(niveles->nombres[k]);
+                    n.Campo(ds, QStringLiteral("DtfNmbNiv%1").arg(i))->SetAsString(niveles->nombres[k]);
             }
     }
 

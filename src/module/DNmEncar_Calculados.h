@@ -17,6 +17,8 @@
 #include <vector>
 
 class IAppServer;
+class TDataSet;
+class TField;
 
 // One catalogue: its provider, the parameters it takes (in order) and the columns kept.
 class TBusquedaNombre {
@@ -73,6 +75,13 @@ public:
     std::optional<TNodoArbol> Nodo(IAppServer* servidor, qint16 empresa, qint16 arbol, const QString& ide,
                                    qint32 rmt);
     void Limpiar();
+    // A field of the record, found by name once (a record's fields stay while it lives): the
+    // calculation reads some hundred of them for every row.
+    TField* Campo(TDataSet* ds, const QString& nombre);
 
     int Consultas = 0; // server queries sent
+
+private:
+    TDataSet* FDataSet = nullptr;
+    QHash<QString, TField*> FCampos;
 };

@@ -58,7 +58,8 @@ void TDtmNmEncar::CalculaNiveles(int pInCodArbo, int pInRmtNive, const QString& 
         return;
     const bool codigos = pStTipCalc == QLatin1String("N");
     for (int i = 1; i <= 7; ++i) {
-        TField* f = F(ds, QString(pStNameCamp).replace(u'#', QString::number(i)));
+        const QString campo = QString(pStNameCamp).replace(u'#', QString::number(i));
+        TField* f = calculando ? Nombres().Campo(ds, campo) : F(ds, campo);
         if (codigos)
             f->SetAsInteger(niveles->codigos[std::size_t(i - 1)]);
         else
