@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 // Layout of the master form, its components, the handlers it puts in front of the master
@@ -425,9 +426,14 @@ QList<QObject*> TfrmFormaMaestro::ModulosDatos() {
 }
 
 TfrmFormaMaestro::TTerminarEvent& TfrmFormaMaestro::OnTerminarAplicacion() {
+    // The refusal comes while the form is being shown (the session starts at its first show): a
+    // close from inside that show would be undone by the show itself, so it waits for the event
+    // loop.
     static TTerminarEvent handler = [](TfrmFormaMaestro* form) {
-        form->close();
-        form->deleteLater();
+        QTimer::singleShot(0, form, [form] {
+            form->close();
+            form->deleteLater();
+        });
     };
     return handler;
 }
