@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 TCaptura* Captura = nullptr;
@@ -56,6 +58,40 @@ QLabel* Etiqueta(QWidget* parent, const QString& name, const QString& caption) {
     l->setObjectName(name);
     return l;
 }
+
+// The values of a record before a pick is copied into it: when a field's rule refuses one of the
+// picked values, the fields written before it get their old values back (without their rules, which
+// had accepted those values), so the record never keeps half of a refused pick.
+class TRegistroAntes {
+public:
+    explicit TRegistroAntes(TDataSet* ds) : FDs(ds), FFila(ds->CurrentRow()) {
+        for (TField* f : ds->Fields())
+            if (f->FieldKind() == fkData || f->FieldKind() == fkCalculated)
+                FValores.push_back({f, ds->RecordValue(FFila, f)});
+    }
+    void Restaurar() {
+        if (FDs->CurrentRow() != FFila || (FDs->State() != dsEdit && FDs->State() != dsInsert))
+            return;
+        for (auto& [f, v] : FValores) {
+            if (!f || FDs->RecordValue(FFila, f) == v)
+                continue;
+            auto validar = std::exchange(f->OnValidate, nullptr);
+            auto cambio = std::exchange(f->OnChange, nullptr);
+            try {
+                f->SetValue(v);
+            } catch (const Exception&) {
+                // A value that cannot go back stays as the refused pick left it.
+            }
+            f->OnValidate = std::move(validar);
+            f->OnChange = std::move(cambio);
+        }
+    }
+
+private:
+    TDataSet* FDs;
+    int FFila;
+    std::vector<std::pair<QPointer<TField>, Variant>> FValores;
+};
 
 } // namespace
 
@@ -434,6 +470,9 @@ bool TCaptura::BitBtnAceptarClick(QObject*) {
             campos.push_back(destino->FieldByName(paso.campo));
     }
 
+    std::optional<TRegistroAntes> antes;
+    if (escribe)
+        antes.emplace(destino);
     for (std::size_t i = 0; i < pasos.size(); ++i) {
         const QString valor = pasos[i].origen->AsString();
         FValores.Add(valor);
@@ -442,7 +481,15 @@ bool TCaptura::BitBtnAceptarClick(QObject*) {
         if (boton)
             boton->LookUpValue = lookUp ? lookUp->AsString() : QString();
         TMarcaCaptura marca(campos[i]);
-        campos[i]->SetAsString(valor);
+        try {
+            campos[i]->SetAsString(valor);
+        } catch (const EAbort&) {
+            // A rule that asked and was declined decided what the record keeps.
+            throw;
+        } catch (const Exception&) {
+            antes->Restaurar();
+            throw;
+        }
     }
     return true;
 }

@@ -286,9 +286,12 @@ TEST_P(CapturaTest, ARefusedValueKeepsTheDialogOpenAndTheNextAcceptanceStartsAfr
             throw Exception(QStringLiteral("Cargo no permitido"));
         EXPECT_EQ(f->Tag(), 1000);
     };
+    Campo("COD_CARR")->SetAsString(QStringLiteral("ANTES"));
     dialogs.QueueModal(mrCancel, [&](QDialog*) {
         captura->BitBtnAceptar->click(); // the first row: refused
         EXPECT_TRUE(captura->isVisible());
+        // Nothing of the refused pick stays: the code written before the refused name is put back.
+        EXPECT_EQ(Campo("COD_CARR")->AsString().toStdString(), "ANTES");
         EXPECT_EQ(Campo("NOM_CARR")->Tag(), 0);
         EXPECT_EQ(dialogs.Last().text, QStringLiteral("Cargo no permitido"));
         captura->CdsTmp->Locate(QStringLiteral("COD_CARG"), cargos[1]);
