@@ -48,6 +48,13 @@ inline Variant Col(TDataSet* ds, const QString& campo) {
 inline Variant Col(TDataSet* ds, const char* campo) {
     return Col(ds, QString::fromLatin1(campo));
 }
+// Numbers of values that may be null (a null counts as 0).
+inline double Num(const Variant& v) {
+    return v.IsEmptyOrNull() ? 0.0 : v.AsFloat();
+}
+inline int Ent(const Variant& v) {
+    return v.IsEmptyOrNull() ? 0 : v.AsInteger();
+}
 // A value that counts as given: neither null nor 0.
 inline bool Dado(const Variant& v) {
     return !v.IsEmptyOrNull() && v.AsFloat() != 0;

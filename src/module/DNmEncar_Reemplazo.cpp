@@ -78,12 +78,12 @@ TUbicacion UbicacionDe(TDataSet* ds) {
             x = Col(ds, c.toLower());
         return x;
     };
-    u.COD_CCOS = qint16(v(QStringLiteral("COD_CCOS")).AsInteger());
-    u.COD_ARBO = qint16(v(QStringLiteral("COD_ARBO")).AsInteger());
+    u.COD_CCOS = qint16(Ent(v(QStringLiteral("COD_CCOS"))));
+    u.COD_ARBO = qint16(Ent(v(QStringLiteral("COD_ARBO"))));
     u.IDE_ARBO = v(QStringLiteral("IDE_ARBO")).AsString().trimmed();
     for (int i = 0; i < 7; ++i)
-        u.COD_NIV[std::size_t(i)] = v(QStringLiteral("COD_NIV%1").arg(i + 1)).AsInteger();
-    u.RMT_NIVE = v(QStringLiteral("RMT_NIVE")).AsInteger();
+        u.COD_NIV[std::size_t(i)] = Ent(v(QStringLiteral("COD_NIV%1").arg(i + 1)));
+    u.RMT_NIVE = Ent(v(QStringLiteral("RMT_NIVE")));
     return u;
 }
 
@@ -151,7 +151,7 @@ void TDtmNmEncar::ValidarReemplazo(TField* Sender, TReemplazo& r) {
     // 3. Administrative career (a vacancy has no employee of its own: the picker lists the
     // positions of the career type instead).
     if (param("VAL_TIPC") == QLatin1String("S") && !param("TIP_CARG").isEmpty() &&
-        T(ds, "TIP_ENCA") == QLatin1String("C") && emre().AsFloat() != 0) {
+        T(ds, "TIP_ENCA") == QLatin1String("C") && Num(emre()) != 0) {
         TClientDataSet* q = pais6 ? static_cast<TClientDataSet*>(QryEmplTipcargPeru) : QryEmplTipcarg;
         if (pais6)
             Reabrir(q, {r.empresa, emre(), param("TIP_CARG")});
@@ -183,14 +183,13 @@ void TDtmNmEncar::ValidarReemplazo(TField* Sender, TReemplazo& r) {
     // 8. Dates, covered position and absences.
     if (Nulo(ds, "FEC_INIC") || Nulo(ds, "FEC_FENC"))
         Rechazar(QStringLiteral("Debe seleccionar primero las fechas de encargo"));
-    if ((gStBrenf224 != QLatin1String("S") ||
-         (emre().AsFloat() > 0 && T(ds, "NRO_CONR") != QLatin1String("0"))) &&
+    if ((gStBrenf224 != QLatin1String("S") || (Num(emre()) > 0 && T(ds, "NRO_CONR") != QLatin1String("0"))) &&
         EsCargoYaEncargado(emre(), F(ds, "RMT_PLAR")->Value(), F(ds, "FEC_IENC")->AsDateTime(),
                            F(ds, "FEC_FENC")->AsDateTime()) &&
         !nitFijo)
         Rechazar(QStringLiteral("Cargo o Vacante Ya Se Encuentra Encargo"));
     // A vacancy has no person whose absences could be registered.
-    if (emre().AsFloat() != 0 && !Nulo(ds, "NRO_CONR") && !Nulo(ds, "FEC_INIC") && !Nulo(ds, "FEC_FINA")) {
+    if (Num(emre()) != 0 && !Nulo(ds, "NRO_CONR") && !Nulo(ds, "FEC_INIC") && !Nulo(ds, "FEC_FINA")) {
         ValidaFechasCadena();
         const Variant fecInic = F(ds, "FEC_INIC")->Value(), fecFina = F(ds, "FEC_FINA")->Value();
         Reabrir(QryValNmAusen, {r.empresa, emre(), T(ds, "NRO_CONR"), fecInic, fecFina});
@@ -215,7 +214,7 @@ void TDtmNmEncar::ValidarReemplazo(TField* Sender, TReemplazo& r) {
                 bool alguno = false;
                 for (SClientDataSet* q : {QryNmComisEncar, QryNmComisPror, QryEncarReempl}) {
                     Reabrir(q, {F(ds, "COD_EMPR")->Value(), emre(), T(ds, "NRO_CONR"), fecInic, fecFina});
-                    if (Col(q, "CONTEO").AsInteger() != 0) {
+                    if (Ent(Col(q, "CONTEO")) != 0) {
                         alguno = true;
                         break;
                     }
@@ -228,8 +227,7 @@ void TDtmNmEncar::ValidarReemplazo(TField* Sender, TReemplazo& r) {
     }
 
     // 9. - 12. Contract and occupancy, assignment without separation, vacancy and plan record.
-    CopiarLadoReemplazo(Sender, r, false,
-                        r.conContrato || ExisteContrato(T(ds, "NRO_CONR"), emre().AsFloat()));
+    CopiarLadoReemplazo(Sender, r, false, r.conContrato || ExisteContrato(T(ds, "NRO_CONR"), Num(emre())));
 
     // 13. The final stages.
     EtapasFinalesReemplazo(r);
@@ -260,8 +258,8 @@ void TDtmNmEncar::LlenarDatosReemplazo(TField* Sender, TReemplazo& r) {
     // 5. - 9. Contract present: entry date, occupancy and the position's values; assignment
     // without separation; vacancy and plan record.
     CopiarLadoReemplazo(Sender, r, true,
-                        (r.conContrato && r.C("COD_EMPL").AsFloat() == emre().AsFloat()) ||
-                            ExisteContrato(T(ds, "NRO_CONR"), emre().AsFloat()));
+                        (r.conContrato && Num(r.C("COD_EMPL")) == Num(emre())) ||
+                            ExisteContrato(T(ds, "NRO_CONR"), Num(emre())));
 
     // 10. The replaced position must have a basic salary.
     if (!T(ds, "COD_CARR").isEmpty() && F(ds, "SUE_BASR")->AsFloat() == 0)
@@ -273,13 +271,13 @@ static TUbicacion UbicacionDeContrato(const TDtmNmEncar::TReemplazo& r) {
     TUbicacion u;
     if (r.contrato.isEmpty())
         return u;
-    u.COD_CCOS = qint16(r.C("COD_CCOS").AsInteger());
-    u.COD_ARBO = qint16(r.C("COD_ARBO").AsInteger());
+    u.COD_CCOS = qint16(Ent(r.C("COD_CCOS")));
+    u.COD_ARBO = qint16(Ent(r.C("COD_ARBO")));
     u.IDE_ARBO = r.CT("IDE_ARBO");
     for (int i = 0; i < 7; ++i)
         u.COD_NIV[std::size_t(i)] =
-            r.contrato.value(QStringLiteral("COD_NIV%1").arg(i + 1), Variant::Null()).AsInteger();
-    u.RMT_NIVE = r.C("RMT_NIVE").AsInteger();
+            Ent(r.contrato.value(QStringLiteral("COD_NIV%1").arg(i + 1), Variant::Null()));
+    u.RMT_NIVE = Ent(r.C("RMT_NIVE"));
     return u;
 }
 
@@ -337,7 +335,7 @@ void TDtmNmEncar::CopiarLadoReemplazo(TField* Sender, TReemplazo& r, bool segund
             SoloFecha(ingreso.AsDateTime()) > SoloFecha(F(ds, "FEC_IENC")->AsDateTime()))
             Rechazar(QStringLiteral(
                 "Fecha de Ingreso del Empleado a Reemplazar Mayor a la Fecha de Inicio del Encargo"));
-        if (emre().AsFloat() != 0)
+        if (Num(emre()) != 0)
             RevisarOcupacion(Sender);
         // C2 - C4.
         CopiarCargoReemplazo(r, segundaForma);
@@ -351,7 +349,7 @@ void TDtmNmEncar::CopiarLadoReemplazo(TField* Sender, TReemplazo& r, bool segund
         Rechazar(QString::fromUtf8("NO Se puede Encargar por este Empleado, Ya se encuentra en Encargo sin "
                                    "Separaciòn de Funciones"));
     // C5 - C6.
-    if (!emre().IsNull() && emre().AsFloat() == 0 && !CopiarVacante(r, segundaForma))
+    if (!emre().IsNull() && Num(emre()) == 0 && !CopiarVacante(r, segundaForma))
         Abort();
     CopiarPlantaReemplazo(r, segundaForma);
 }
@@ -373,8 +371,8 @@ void TDtmNmEncar::CopiarContratoReemplazo(TReemplazo& r, bool segundaForma) {
     LeerContrato(QryNmContr, r.contrato);
     r.conContrato = !r.contrato.isEmpty();
     if (segundaForma) {
-        r.regimen = r.conContrato && r.C("COD_EMPL").AsFloat() == emre.AsFloat() &&
-                    r.CT("REG_SALA") == QLatin1String("N");
+        r.regimen =
+            r.conContrato && Num(r.C("COD_EMPL")) == Num(emre) && r.CT("REG_SALA") == QLatin1String("N");
         return;
     }
     // C1.3 - C1.4: the related position and the personnel expenses.
@@ -384,8 +382,7 @@ void TDtmNmEncar::CopiarContratoReemplazo(TReemplazo& r, bool segundaForma) {
         if (!QryPlanta->Active())
             Reabrir(QryPlanta, {r.empresa});
         for (QryPlanta->First(); !QryPlanta->Eof(); QryPlanta->Next())
-            if (Col(QryPlanta, "COD_EMPL").AsFloat() == emre.AsFloat() &&
-                Col(QryPlanta, "RMT_PLAN").AsInteger() == rmtPlar) {
+            if (Num(Col(QryPlanta, "COD_EMPL")) == Num(emre) && Ent(Col(QryPlanta, "RMT_PLAN")) == rmtPlar) {
                 F(ds, "CRG_REMR")->SetAsString(Col(QryPlanta, "COD_CARG").AsString().trimmed());
                 tomado = true;
                 break;
@@ -409,8 +406,8 @@ void TDtmNmEncar::CopiarCargoReemplazo(TReemplazo& r, bool segundaForma) {
             Reabrir(QryPlanta, {r.empresa});
         const qint32 rmtPlar = F(ds, "RMT_PLAR")->AsInteger();
         for (QryPlanta->First(); !QryPlanta->Eof(); QryPlanta->Next())
-            if (Col(QryPlanta, "COD_EMPL").AsFloat() == emre &&
-                ((!soloRmtPlar && rmtPlar == 0) || Col(QryPlanta, "RMT_PLAN").AsInteger() == rmtPlar))
+            if (Num(Col(QryPlanta, "COD_EMPL")) == emre &&
+                ((!soloRmtPlar && rmtPlar == 0) || Ent(Col(QryPlanta, "RMT_PLAN")) == rmtPlar))
                 return true;
         return false;
     };
@@ -528,7 +525,7 @@ void TDtmNmEncar::CopiarOtrosConceptosReemplazo(TReemplazo& r, bool segundaForma
         const Variant w = segundaForma
                               ? ValorConceptoCargo(r.regimen, k, T(ds, "COD_CARR"))
                               : ValorOtroConcepto(r.CT("NRO_CONT"), k, F(ds, "FEC_IENC")->AsDateTime(),
-                                                  r.C("COD_EMPL").AsFloat());
+                                                  Num(r.C("COD_EMPL")));
         auto preguntar = [&] {
             const QString nombre = NombreConcepto(codigo);
             if (Dado(w)) {
@@ -643,8 +640,7 @@ void TDtmNmEncar::CopiarPlantaReemplazo(TReemplazo& r, bool segundaForma) {
     TDataSet* ds = r.ds;
     auto buscarPlan = [&] {
         const Variant emre = F(ds, "COD_EMRE")->Value();
-        if (emre.IsNull() || emre.AsFloat() == 0 ||
-            (!Nulo(ds, "RMT_PLAR") && F(ds, "RMT_PLAR")->AsInteger() != 0))
+        if (emre.IsNull() || Num(emre) == 0 || (!Nulo(ds, "RMT_PLAR") && F(ds, "RMT_PLAR")->AsInteger() != 0))
             return;
         Consultar(CdsTempo,
                   {QStringLiteral("SELECT RMT_PLAN FROM AC_PLANT"),
@@ -711,8 +707,8 @@ void TDtmNmEncar::EtapasFinalesReemplazo(TReemplazo& r) {
         // amount not given counts as 0.
         if (gBoBrenf220) {
             Reabrir(QryNmContr, {r.empresa, F(ds, "COD_EMPL")->Value(), T(ds, "NRO_CONT")});
-            if (T(ds, "TIP_ENCA") == QLatin1String("T") && Col(QryNmContr, "COD_AREA").AsInteger() == 1 &&
-                Col(QryNmContr, "COD_TNOM").AsInteger() == 30) {
+            if (T(ds, "TIP_ENCA") == QLatin1String("T") && Ent(Col(QryNmContr, "COD_AREA")) == 1 &&
+                Ent(Col(QryNmContr, "COD_TNOM")) == 30) {
                 const double d = (F(ds, "SUE_BASI")->AsFloat() + F(ds, "CON_FIJ3")->AsFloat()) -
                                  (F(ds, "SUE_BASR")->AsFloat() + F(ds, "CON_FI3R")->AsFloat());
                 if (d > 0 && F(ds, "CON_FI3R")->AsFloat() == 0)
@@ -721,12 +717,12 @@ void TDtmNmEncar::EtapasFinalesReemplazo(TReemplazo& r) {
         }
     }
     // C10. The union salary and the hourly value of concept 3.
-    if (gStBrenf224 == QLatin1String("S") && emre.AsFloat() > 0 && !Nulo(ds, "COD_CARR")) {
+    if (gStBrenf224 == QLatin1String("S") && Num(emre) > 0 && !Nulo(ds, "COD_CARR")) {
         Reabrir(QryBpSinda, {r.empresa, F(ds, "COD_EMPL")->Value(), T(ds, "NRO_CONT"), T(ds, "COD_CARR")});
         if (QryBpSinda->IsEmpty())
             Rechazar(QString::fromUtf8(
                 "El Cargo del Empleado que Reemplaza no se encuentra vinculado a ningún Sindicato .."));
-        const double sueBaco = Col(QryBpSinda, "SUE_BACO").AsFloat();
+        const double sueBaco = Num(Col(QryBpSinda, "SUE_BACO"));
         if (F(ds, "SUE_BASR")->AsFloat() > 0) {
             const double propio = F(ds, "SUE_BASI")->AsFloat();
             F(ds, "SUE_BASR")->SetAsFloat(propio >= sueBaco ? propio : sueBaco);
@@ -737,11 +733,11 @@ void TDtmNmEncar::EtapasFinalesReemplazo(TReemplazo& r) {
     }
     // C11. The replaced level button.
     if (gStBrenf224 == QLatin1String("S"))
-        Vista().HabilitarNivelReemplazo(!(emre.AsFloat() > 0));
+        Vista().HabilitarNivelReemplazo(!(Num(emre) > 0));
 
     // The replaced employee must stand in the plan when the company works with it: refused here so
     // that the record does not keep him (the plan lookup after the change only writes).
-    if (emre.AsFloat() != 0 && !gEmpresasSinPlantaReemplazo.contains(r.empresa) &&
+    if (Num(emre) != 0 && !gEmpresasSinPlantaReemplazo.contains(r.empresa) &&
         ParametroEncargo(QStringLiteral("VAL_PLAN")).AsString().trimmed() == QLatin1String("S")) {
         if (!QryPlanta->Active())
             Reabrir(QryPlanta, {r.empresa});
@@ -891,10 +887,10 @@ Variant TDtmNmEncar::ValorConceptoCargo(bool Regimen, int k, const QString& pStC
 bool TDtmNmEncar::ExisteCargoAcarg(const QString& pStCargo) {
     const qint16 empresa = Empresa();
     // Open on the session company (re-run when it was opened for another one).
-    if (!QryBiAcarg->Active() || QryBiAcarg->Params()[0]->Value().AsInteger() != empresa)
+    if (!QryBiAcarg->Active() || Ent(QryBiAcarg->Params()[0]->Value()) != empresa)
         Reabrir(QryBiAcarg, {empresa});
     for (QryBiAcarg->First(); !QryBiAcarg->Eof(); QryBiAcarg->Next())
-        if (Col(QryBiAcarg, "COD_EMPR").AsInteger() == empresa &&
+        if (Ent(Col(QryBiAcarg, "COD_EMPR")) == empresa &&
             Col(QryBiAcarg, "COD_CARG").AsString().trimmed() == pStCargo.trimmed())
             return true;
     return false;
@@ -902,7 +898,7 @@ bool TDtmNmEncar::ExisteCargoAcarg(const QString& pStCargo) {
 
 QString TDtmNmEncar::NombreConcepto(const Variant& pVrCodConc) {
     const qint16 empresa = Empresa();
-    if (!QryConce->Active() || QryConce->Params()[0]->Value().AsInteger() != empresa)
+    if (!QryConce->Active() || Ent(QryConce->Params()[0]->Value()) != empresa)
         Reabrir(QryConce, {empresa});
     if (!QryConce->Locate(QStringLiteral("cod_conc"), Variant(pVrCodConc.AsInteger())))
         return QString();
@@ -936,13 +932,13 @@ double TDtmNmEncar::ValorConceptoReemplazo(int k, double pFlValor) {
         QryNmContr->IsEmpty())
         return resultado;
     if (k == 0) {
-        resultado = Col(QryNmContr, "SUE_BASI").AsFloat();
+        resultado = Num(Col(QryNmContr, "SUE_BASI"));
     } else if (k <= 3) {
-        resultado = Col(QryNmContr, QStringLiteral("CON_FIJ%1").arg(k)).AsFloat();
+        resultado = Num(Col(QryNmContr, QStringLiteral("CON_FIJ%1").arg(k)));
     } else {
         const Variant v =
             ValorOtroConcepto(Col(QryNmContr, "NRO_CONT").AsString().trimmed(), k,
-                              F(ds, "FEC_IENC")->AsDateTime(), Col(QryNmContr, "COD_EMPL").AsFloat());
+                              F(ds, "FEC_IENC")->AsDateTime(), Num(Col(QryNmContr, "COD_EMPL")));
         resultado = v.IsEmptyOrNull() || v.AsFloat() <= 0 ? 0.0 : v.AsFloat();
     }
     if (gStBrenf224 == QLatin1String("S") && F(ds, "COD_EMRE")->AsFloat() > 0 &&

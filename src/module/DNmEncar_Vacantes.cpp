@@ -84,11 +84,11 @@ void TDtmNmEncar::BuscarRmtPlar() {
     if (tipo == QLatin1String("A")) {
         Reabrir(QryNmEncarAnte,
                 {codEmpr, emre, QStringLiteral("A"), QStringLiteral("T"), QStringLiteral("T")});
-        p = Col(QryNmEncarAnte, "RMT_PLAR").AsInteger();
+        p = Ent(Col(QryNmEncarAnte, "RMT_PLAR"));
     } else if (tipo == QLatin1String("D")) {
         Reabrir(QryNmEncarAnte,
                 {codEmpr, emre, QStringLiteral("A"), QStringLiteral("T"), QStringLiteral("D")});
-        p = Col(QryNmEncarAnte, "RMT_PLAN").AsInteger();
+        p = Ent(Col(QryNmEncarAnte, "RMT_PLAN"));
         e = Col(QryNmEncarAnte, "COD_ESCA").AsString().trimmed();
         er = Col(QryNmEncarAnte, "COD_ESCR").AsString().trimmed();
         c = Col(QryNmEncarAnte, "COD_CARG").AsString().trimmed();
@@ -97,7 +97,7 @@ void TDtmNmEncar::BuscarRmtPlar() {
     auto plantaEnEstado = [&](const Variant& empleado, qint32& plan, QString& cargo) {
         for (int estado : {5, 1}) {
             Reabrir(QryAcPlantReem, {codEmpr, empleado, estado});
-            plan = Col(QryAcPlantReem, "RMT_PLAN").AsInteger();
+            plan = Ent(Col(QryAcPlantReem, "RMT_PLAN"));
             if (plan != 0) {
                 cargo = Col(QryAcPlantReem, "COD_CARG").AsString().trimmed();
                 return;
@@ -200,7 +200,7 @@ void TDtmNmEncar::QryVacantesCalcFields(TDataSet* DataSet) {
         const TField* nom = QryNiveles->FindField(QStringLiteral("NOM_NIVE"));
         if (rmt && nom)
             for (int i = 0; i < QryNiveles->RowCount(); ++i)
-                if (QryNiveles->RecordValue(i, rmt).AsInteger() == nive.AsInteger()) {
+                if (Ent(QryNiveles->RecordValue(i, rmt)) == Ent(nive)) {
                     F(DataSet, "DtfNmbDependencia")->SetValue(QryNiveles->RecordValue(i, nom));
                     break;
                 }

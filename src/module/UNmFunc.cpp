@@ -136,10 +136,10 @@ bool TFrmFunciones::ListaPlanta(TDateTime pDtFecInic, TDateTime pDtFecFina, qint
     ActualizarAceptar();
     if (ShowModal() != mrOk || !vacantes->Active() || vacantes->IsEmpty())
         return false;
-    pSmRmtPlan = NmEncarApoyo::Col(vacantes, "RMT_PLAN").AsInteger();
+    pSmRmtPlan = NmEncarApoyo::Ent(NmEncarApoyo::Col(vacantes, "RMT_PLAN"));
     pStCodCarg = NmEncarApoyo::Col(vacantes, "COD_CARG").AsString().trimmed();
     pStCodEsca = NmEncarApoyo::Col(vacantes, "COD_ESCA").AsString().trimmed();
-    pReCodEmpl = NmEncarApoyo::Col(vacantes, "COD_EMPL").AsFloat();
+    pReCodEmpl = NmEncarApoyo::Num(NmEncarApoyo::Col(vacantes, "COD_EMPL"));
     return true;
 }
 

@@ -442,6 +442,36 @@ TEST_P(DNmEncarReemplazoTest, ThePlanLookupAndTheSmallRules) {
     EXPECT_EQ(Valores(), antes);
 }
 
+// With flag 008 the plan lookup also takes the replaced employee's previous assignment and the
+// employee's own plan position with their salaries; an employee without a plan position in state
+// 5 or 1 keeps the one he has.
+TEST_P(DNmEncarReemplazoTest, ThePreviousAssignmentOfTheReplacedEmployee) {
+    const double kSpecialist2 = 1032456789; // covers the subdirector (plan 2) with assignment 3, type T
+    auto reemplazado = [&](double empleado) {
+        // Only the plan lookup runs here: the validation of the replaced employee is left aside.
+        const auto regla = F("COD_EMRE")->OnValidate;
+        F("COD_EMRE")->OnValidate = nullptr;
+        F("COD_EMRE")->SetAsFloat(empleado);
+        F("COD_EMRE")->OnValidate = regla;
+    };
+    Nuevo(kDriver, Day(2026, 3, 1), Day(2026, 3, 31), "A");
+    FDtm->VistaSinForma().FVarBrenf = QStringLiteral("S");
+    reemplazado(kSpecialist2);
+    EXPECT_EQ(F("RMT_PLAR")->AsInteger(), 2);
+    EXPECT_EQ(F("RMT_PLAN")->AsInteger(), 14);
+    EXPECT_EQ(Txt("COD_CARG"), "CO4103");
+    EXPECT_DOUBLE_EQ(F("SUE_BASI")->AsFloat(), 2100000);
+    Q()->Cancel();
+
+    FDtm->VistaSinForma().FVarBrenf.clear();
+    Nuevo(kTechnician2, Day(2026, 3, 1), Day(2026, 3, 31), "A");
+    const int propio = F("RMT_PLAN")->AsInteger();
+    ASSERT_NE(propio, 0);
+    FDtm->VistaSinForma().FVarBrenf = QStringLiteral("S");
+    reemplazado(kSpecialist2);
+    EXPECT_EQ(F("RMT_PLAN")->AsInteger(), propio);
+}
+
 TEST_P(DNmEncarReemplazoTest, TheSecondFormTakesThePositionOfThePlan) {
     Empresa(2);
     const double kManager = 71222333, kAnalyst = 1037555444, kAssistant2 = 98765432;
