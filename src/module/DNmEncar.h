@@ -301,8 +301,8 @@ public:
     // ---- organisation levels (DNmEncar_Niveles.cpp). Walks up from node pInRmtNive of tree
     // pInCodArbo/pStIdeArbo and writes slot n of the walk into the field named pStNameCamp with
     // "#" replaced by n (1 to 7): level codes for pStTipCalc "N" (0 where none), level names for "M"
-    // (empty where none). An unknown node writes nothing; a level above 7 is skipped and a missing
-    // parent ends the walk. While the record calculates its fields the nodes come from the cached
+    // (empty where none). An unknown node writes nothing; a node that says it sits below level 7
+    // fills the seventh slot, and a missing parent ends the walk. While the record calculates its fields the nodes come from the cached
     // look-ups of the calculated names.
     void CalculaNiveles(int pInCodArbo, int pInRmtNive, const QString& pStIdeArbo, const QString& pStTipCalc,
                         const QString& pStNameCamp);

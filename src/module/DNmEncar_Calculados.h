@@ -47,7 +47,8 @@ struct TNodoArbol {
 
 // The level codes and names on the way up from a node: slot n (1 to 7, index n - 1) holds the node
 // on level n. The walk starts at the node's level, takes each parent as the next level up and
-// ends at level 1 or at a parent the tree does not have; levels outside 1 to 7 are not written.
+// ends at level 1 or at a parent the tree does not have; a node below level 7 takes the seventh
+// slot, so the walk never leaves the seven slots.
 struct TRecorridoNiveles {
     std::array<qint32, 7> codigos{};
     std::array<QString, 7> nombres;
