@@ -100,9 +100,8 @@ TCallResult EnviarCorreo(TAppSession& s, const VariantList& raw) {
 
     const QString remitente = qEnvironmentVariable("ZEL_MAIL_FROM").trimmed();
     if (remitente.isEmpty())
-        return Answer(
-            1, QStringLiteral(
-                   "El servidor de aplicación no tiene cuenta de correo configurada (ZEL_MAIL_FROM)."));
+        return Answer(1, QStringLiteral("La notificación no se envió: el servidor de aplicación no tiene "
+                                        "cuenta de correo configurada (ZEL_MAIL_FROM)."));
 
     try {
         TSmtpServer servidor;

@@ -112,8 +112,8 @@ TEST_P(DNmEncarNotificacionTest, TheFilledTemplateIsSentAndARefusalIsShown) {
     FDtm->NotificarEncargo(QStringLiteral("GE"));
     ASSERT_EQ(FDialogs.Count(), 1);
     EXPECT_EQ(FDialogs.Last().caption, QStringLiteral("Maestro de Encargos"));
-    EXPECT_TRUE(
-        FDialogs.Last().text.startsWith("El servidor de aplicación no tiene cuenta de correo configurada"));
+    EXPECT_TRUE(FDialogs.Last().text.startsWith(
+        "La notificación no se envió: el servidor de aplicación no tiene cuenta de correo configurada"));
     EXPECT_EQ(peer.Messages().size(), 1u);
 }
 

@@ -103,7 +103,7 @@ TEST_P(CorreoTest, RefusalsComeBackAsTheErrorText) {
          },
          "GE", "Error enviando correo electrónico. \r\n"},
         {"no sender account on the server", [] { qunsetenv("ZEL_MAIL_FROM"); }, "GE",
-         "El servidor de aplicación no tiene cuenta de correo configurada"},
+         "La notificación no se envió: el servidor de aplicación no tiene cuenta de correo configurada"},
         {"no recipients",
          [&] {
              Sql("UPDATE BI_EMPLE SET BOX_MAIL = NULL WHERE COD_EMPR = 1");

@@ -158,8 +158,8 @@ TEST_P(MethodsTest, GenericMailAndDivisions) {
     r = Call("EnviarCorreo", {QStringLiteral("texto"), 123.0, QStringLiteral("1"), QStringLiteral("GE")});
     EXPECT_NE(r.result.AsInteger(), 0);
     // Without the server's own mail account nothing is sent (CorreoTest sends through a real peer).
-    EXPECT_EQ(r.error,
-              QStringLiteral("El servidor de aplicación no tiene cuenta de correo configurada (ZEL_MAIL_FROM)."));
+    EXPECT_EQ(r.error, QStringLiteral("La notificación no se envió: el servidor de aplicación no tiene "
+                                      "cuenta de correo configurada (ZEL_MAIL_FROM)."));
 
     r = Call("DiviPol", {1, 5, 1, 1});
     ASSERT_EQ(r.out.size(), 4);
