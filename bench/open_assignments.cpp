@@ -26,7 +26,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <cstdio>
 
@@ -71,6 +74,95 @@ void NombrarFilas(TDataSet* ds) {
         });
 }
 
+void Run(const char* engine, const QString& url, int rows, const QString& picture) {
+    TServerOptions o;
+    o.dbUrl = url;
+    o.demoHashIterations = 1000;
+    o.demoData = true;
+    TServerContext ctx(o);
+    ctx.EnsureDatabase();
+    ctx.Seed(rows);
+    RemoteListener listener([&ctx] { return ctx.NewSession(); }, TListenerOptions{});
+    listener.Start();
+    TDialogosBench dialogs;
+    SetDialogService(&dialogs);
+
+    // Reference: the record's rows through a connection of their own.
+    RemoteConnection conn(QStringLiteral("127.0.0.1"), listener.Port());
+    const TCallResult login =
+        conn.AS_Call(QStringLiteral("ProgramLogin"),
+                     {QString(), QStringLiteral("DEMO"), QStringLiteral("demo"), QStringLiteral("C"), 1,
+                      QStringLiteral("QNmEncar"), QStringLiteral("127.0.0.1"), QStringLiteral("SOCKET")});
+    if (login.result.AsInteger() != 0)
+        throw Exception(login.error);
+    QElapsedTimer t;
+    t.start();
+    const TProviderRecords ref = conn.AS_GetRecords(QStringLiteral("DtsPNmEncar"), {}, Variant::Null());
+    const double msRef = Ms(t);
+
+    LoadModule({QStringLiteral("x"), QStringLiteral("DCOM"), QString(),
+                QStringLiteral("127.0.0.1:%1").arg(listener.Port()), QStringLiteral("DEMO"),
+                QStringLiteral("demo"), QStringLiteral("1CSSSSSSSSS"), QString(), QStringLiteral("1.0;")});
+    auto* form = qobject_cast<TFrmNmEncar*>(ModuleObjects().MainForm());
+    if (!form)
+        throw Exception(QStringLiteral("the module made no assignment form"));
+    form->resize(1200, 800);
+    form->show();
+    QApplication::processEvents();
+    // The company that holds the generated assignments.
+    const QString empresa =
+        Db::Scalar(*ctx.OpenDb(), QStringLiteral("SELECT COD_EMPR FROM NM_ENCAR GROUP BY COD_EMPR "
+                                                 "ORDER BY COUNT(*) DESC"))
+            .AsString();
+    const int index = form->cmbEmpresa->Codigos().IndexOf(empresa);
+    if (index < 0)
+        throw Exception(QStringLiteral("the user has no company %1").arg(empresa));
+    form->cmbEmpresa->SetItemIndex(index);
+    form->cmbEmpresaChange(form->cmbEmpresa);
+    // The open: the form's query of every assignment of the company, the grid painted.
+    t.restart();
+    form->DBQbe1->Qquery(QString());
+    QApplication::processEvents();
+    const double msOpen = Ms(t);
+    if (!picture.isEmpty() && !form->grab().save(picture))
+        throw Exception(QStringLiteral("the picture could not be written"));
+    TDataSet* q = DtmNmEncar->QryNmEncar;
+    const int shown = q->RowCount();
+    const int queriesOpen = DtmNmEncar->ConsultasNombres();
+
+    t.restart();
+    NombrarFilas(q);
+    const double msAll = Ms(t);
+    const int queriesAll = DtmNmEncar->ConsultasNombres();
+    t.restart();
+    NombrarFilas(q);
+    const double msAgain = Ms(t);
+
+    // The same rows without the names.
+    const auto calc = q->OnCalcFields;
+    q->OnCalcFields = nullptr;
+    t.restart();
+    NombrarFilas(q);
+    const double msSinNombres = Ms(t);
+    q->OnCalcFields = calc;
+
+    std::printf("%-10s rows read by the provider: %zu in %.1f ms (reference)\n", engine, ref.rows.size(),
+                msRef);
+    std::printf("%-10s form open over %d rows, names on: %.1f ms (%.2fx the reference), %d name queries\n",
+                engine, shown, msOpen, msRef > 0 ? msOpen / msRef : 0, queriesOpen);
+    std::printf("%-10s every row named once: %.1f ms (%.2fx), %d name queries in all (%.2f per row)\n",
+                engine, msAll, msRef > 0 ? msAll / msRef : 0, queriesAll,
+                shown ? double(queriesAll) / shown : 0);
+    std::printf("%-10s every row named again (cached): %.1f ms (%.2fx); without names: %.1f ms (%.2fx)\n",
+                engine, msAgain, msRef > 0 ? msAgain / msRef : 0, msSinNombres,
+                msRef > 0 ? msSinNombres / msRef : 0);
+    if (!dialogs.textos.isEmpty())
+        std::printf("dialogs shown: %s\n", dialogs.textos.join(QStringLiteral(" | ")).toUtf8().constData());
+    form->close();
+    UnloadModule();
+    SetDialogService(nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,98 +170,26 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::max(1, atoi(argv[1])) : 10000;
+    const QString picture = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     try {
         QTemporaryDir dir, version;
         qputenv("ZEL_VERSION_DIR", version.path().toLocal8Bit());
-        TServerOptions o;
-        o.dbUrl = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("bench.db"));
-        o.demoHashIterations = 1000;
-        o.demoData = true;
-        TServerContext ctx(o);
-        ctx.EnsureDatabase();
-        ctx.Seed(rows);
-        RemoteListener listener([&ctx] { return ctx.NewSession(); }, TListenerOptions{});
-        listener.Start();
-        TDialogosBench dialogs;
-        SetDialogService(&dialogs);
-
-        // Reference: the record's rows through a connection of their own.
-        RemoteConnection conn(QStringLiteral("127.0.0.1"), listener.Port());
-        const TCallResult login =
-            conn.AS_Call(QStringLiteral("ProgramLogin"),
-                         {QString(), QStringLiteral("DEMO"), QStringLiteral("demo"), QStringLiteral("C"), 1,
-                          QStringLiteral("QNmEncar"), QStringLiteral("127.0.0.1"), QStringLiteral("SOCKET")});
-        if (login.result.AsInteger() != 0)
-            throw Exception(login.error);
-        QElapsedTimer t;
-        t.start();
-        const TProviderRecords ref = conn.AS_GetRecords(QStringLiteral("DtsPNmEncar"), {}, Variant::Null());
-        const double msRef = Ms(t);
-
-        LoadModule({QStringLiteral("x"), QStringLiteral("DCOM"), QString(),
-                    QStringLiteral("127.0.0.1:%1").arg(listener.Port()), QStringLiteral("DEMO"),
-                    QStringLiteral("demo"), QStringLiteral("1CSSSSSSSSS"), QString(),
-                    QStringLiteral("1.0;")});
-        auto* form = qobject_cast<TFrmNmEncar*>(ModuleObjects().MainForm());
-        if (!form)
-            throw Exception(QStringLiteral("the module made no assignment form"));
-        form->resize(1200, 800);
-        form->show();
-        QApplication::processEvents();
-        // The company that holds the generated assignments.
-        const QString empresa =
-            Db::Scalar(*ctx.OpenDb(), QStringLiteral("SELECT COD_EMPR FROM NM_ENCAR GROUP BY COD_EMPR "
-                                                     "ORDER BY COUNT(*) DESC"))
-                .AsString();
-        const int index = form->cmbEmpresa->Codigos().IndexOf(empresa);
-        if (index < 0)
-            throw Exception(QStringLiteral("the user has no company %1").arg(empresa));
-        form->cmbEmpresa->SetItemIndex(index);
-        form->cmbEmpresaChange(form->cmbEmpresa);
-        // The open: the form's query of every assignment of the company, the grid painted.
-        t.restart();
-        form->DBQbe1->Qquery(QString());
-        QApplication::processEvents();
-        const double msOpen = Ms(t);
-        if (argc > 2 && !form->grab().save(QString::fromLocal8Bit(argv[2])))
-            throw Exception(QStringLiteral("the picture could not be written"));
-        TDataSet* q = DtmNmEncar->QryNmEncar;
-        const int shown = q->RowCount();
-        const int queriesOpen = DtmNmEncar->ConsultasNombres();
-
-        t.restart();
-        NombrarFilas(q);
-        const double msAll = Ms(t);
-        const int queriesAll = DtmNmEncar->ConsultasNombres();
-        t.restart();
-        NombrarFilas(q);
-        const double msAgain = Ms(t);
-
-        // The same rows without the names.
-        const auto calc = q->OnCalcFields;
-        q->OnCalcFields = nullptr;
-        t.restart();
-        NombrarFilas(q);
-        const double msSinNombres = Ms(t);
-        q->OnCalcFields = calc;
-
-        std::printf("sqlite     rows read by the provider: %zu in %.1f ms (reference)\n", ref.rows.size(),
-                    msRef);
-        std::printf(
-            "sqlite     form open over %d rows, names on: %.1f ms (%.2fx the reference), %d name queries\n",
-            shown, msOpen, msRef > 0 ? msOpen / msRef : 0, queriesOpen);
-        std::printf(
-            "sqlite     every row named once: %.1f ms (%.2fx), %d name queries in all (%.2f per row)\n",
-            msAll, msRef > 0 ? msAll / msRef : 0, queriesAll, shown ? double(queriesAll) / shown : 0);
-        std::printf(
-            "sqlite     every row named again (cached): %.1f ms (%.2fx); without names: %.1f ms (%.2fx)\n",
-            msAgain, msRef > 0 ? msAgain / msRef : 0, msSinNombres, msRef > 0 ? msSinNombres / msRef : 0);
-        if (!dialogs.textos.isEmpty())
-            std::printf("dialogs shown: %s\n",
-                        dialogs.textos.join(QStringLiteral(" | ")).toUtf8().constData());
-        form->close();
-        UnloadModule();
-        SetDialogService(nullptr);
+        Run("sqlite", QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("bench.db")), rows, picture);
+        const QString pg = qEnvironmentVariable("ZEL_TEST_PG");
+        if (pg.isEmpty()) {
+            std::printf("postgresql: skipped (ZEL_TEST_PG is not set)\n");
+            return 0;
+        }
+        // A schema of its own, dropped at the end.
+        const QString schema = QStringLiteral("zo_%1_%2")
+                                   .arg(QCoreApplication::applicationPid())
+                                   .arg(QRandomGenerator::global()->generate() & 0xffff);
+        QUrl u(pg);
+        QUrlQuery q(u);
+        q.addQueryItem(QStringLiteral("schema"), schema);
+        u.setQuery(q);
+        Run("postgresql", u.toString(), rows, QString());
+        OpenDatabase(pg)->ExecScript(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());
         return 1;
