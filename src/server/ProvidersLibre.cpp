@@ -95,7 +95,12 @@ TCallResult GenerarRMT(TAppSession& s, const VariantList& raw) {
                        QStringLiteral("SELECT MAX(%1) AS SECUENCIAL FROM %2 WHERE COD_EMPR = :E")
                            .arg(col->name, def->Name()),
                        {{QStringLiteral("E"), empresa}});
-        const qint64 enTabla = secuencial.IsNull() ? 0 : qint64(secuencial.AsFloat());
+        // The highest number may be of a floating column: it is checked against the counter's range
+        // before it becomes an integer.
+        const double alto = secuencial.IsNull() ? 0.0 : secuencial.AsFloat();
+        if (!(alto >= 0.0 && alto < double(std::numeric_limits<qint32>::max())))
+            return Fallo(QStringLiteral("El consecutivo de la tabla %1 llegó a su máximo.").arg(tabla));
+        const qint64 enTabla = qint64(alto);
         qint64 numero = maxi.IsNull() ? enTabla : std::max(maxi.AsInt64(), enTabla);
         ++numero;
         if (numero > std::numeric_limits<qint32>::max())

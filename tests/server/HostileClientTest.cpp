@@ -387,6 +387,27 @@ TEST_P(HostileClientTest, ALostDatabaseConnectionIsOpenedAgain) {
     EXPECT_EQ(rows(), 6u);
 }
 
+// A record number from a floating column far past the counters' range is refused, never cast.
+TEST_P(HostileClientTest, RecordNumbersBeyondTheirRangeAreRefused) {
+    auto db = Server().OpenDb();
+    auto draw = [&] {
+        return Server().Conn().AS_Call(
+            QStringLiteral("GenerarRMT"),
+            {Variant(VariantList{1, QStringLiteral("GN_EMPRE"), QStringLiteral("NIT_EMPR")})});
+    };
+    const TCallResult ok = draw();
+    ASSERT_EQ(ok.result.AsInteger(), 0) << ok.error.toStdString();
+    EXPECT_EQ(ok.out[0].AsInteger(), 900123457);
+    for (const char* huge : {"9.3e18", "1e300"}) {
+        Db::Exec(
+            *db,
+            QStringLiteral("UPDATE GN_EMPRE SET NIT_EMPR = %1 WHERE COD_EMPR = 1").arg(QLatin1String(huge)));
+        const TCallResult r = draw();
+        EXPECT_EQ(r.result.AsInteger(), 1) << huge;
+        EXPECT_TRUE(r.error.contains(QStringLiteral("máximo"))) << r.error.toStdString();
+    }
+}
+
 ZEL_SERVER_DB_TESTS(HostileClientTest);
 
 } // namespace
