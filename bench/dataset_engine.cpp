@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -23,6 +25,37 @@ double Seconds(Clock::time_point since) {
 
 std::size_t HeapInUse() {
     return mallinfo2().uordblks;
+}
+
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
+std::size_t StatusBytes(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stoull(line.substr(prefix.size())) * 1024;
+    return 0;
+}
+
+// Starts measuring the peak resident size afresh.
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The bytes the values themselves take: 8 a number or date, a text's UTF-8 bytes.
+double RawBytesPerRow(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM BENCH", -1, &st, nullptr);
+    const int n = sqlite3_column_count(st);
+    long long bytes = 0, rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < n; ++c)
+            bytes += sqlite3_column_type(st, c) == SQLITE_TEXT ? sqlite3_column_bytes(st, c) : 8;
+    }
+    sqlite3_finalize(st);
+    return rows ? double(bytes) / double(rows) : 0;
 }
 
 void CreateTable(LocalAppServer& server, int rows) {
@@ -113,11 +146,16 @@ int main(int argc, char** argv) {
     cds.setObjectName(QStringLiteral("CdsBench"));
     cds.SetProviderName(QStringLiteral("DtsPBench"));
     cds.SetRemoteServer(&server);
+    const double raw = RawBytesPerRow(server.Handle());
+    malloc_trim(0);
     const std::size_t heapBefore = HeapInUse();
+    const std::size_t rssBefore = StatusBytes("VmRSS");
+    ResetPeak();
     auto t0 = Clock::now();
     cds.Open();
     const double open = Seconds(t0);
     const std::size_t heapAfter = HeapInUse();
+    const std::size_t peak = StatusBytes("VmHWM");
 
     t0 = Clock::now();
     long long engineSum = 0;
@@ -150,13 +188,17 @@ int main(int argc, char** argv) {
     const double apply = Seconds(t0);
 
     const double perRow = double(heapAfter - heapBefore) / rows;
+    const double peakPerRow = double(peak > rssBefore ? peak - rssBefore : 0) / rows;
     std::printf("rows: %d, columns: %d (checksums %lld / %lld)\n", rows, nf, directSum, engineSum);
     std::printf("sqlite3 direct read:          %10.0f rows/s  (%.3f s)\n", rows / direct, direct);
     std::printf("client dataset open:          %10.0f rows/s  (%.3f s)  ratio to direct %.2f\n", rows / open,
                 open, open / direct);
     std::printf("scroll reading every field:   %10.0f rows/s  (%.3f s)\n", rows / scroll, scroll);
     std::printf("open + scroll vs direct read: ratio %.2f\n", (open + scroll) / direct);
-    std::printf("memory per row:               %10.0f bytes\n", perRow);
+    std::printf("raw value bytes per row:      %10.0f bytes\n", raw);
+    std::printf("memory per row:               %10.0f bytes  ratio to raw %.2f\n", perRow, perRow / raw);
+    std::printf("peak memory of the open:      %10.0f bytes a row  ratio to raw %.2f\n", peakPerRow,
+                peakPerRow / raw);
     std::printf("%d edits posted to the log:  %10.0f edits/s (%.3f s), change count %lld\n", edits,
                 edits / edit, edit, static_cast<long long>(changes));
     std::printf("apply of the log:             %10.0f rows/s  (%.3f s), errors %d\n", changes / apply, apply,

@@ -1141,59 +1141,117 @@ TCallResult DecodeCallAnswer(const QByteArray& payload, qint64 expectedId) {
     return res;
 }
 
-TProviderRecords DecodeRecordsAnswer(const QByteArray& payload, qint64 expectedId) {
+namespace {
+// The "fields" list of a records answer.
+QList<TProviderField> ReadFields(CborReader& r) {
+    QList<TProviderField> fields;
+    ReadArray(r, [&] {
+        TProviderField f;
+        QString type;
+        ReadMap(r, [&](const QString& k) {
+            if (k == Key("name"))
+                f.name = ReadText(r);
+            else if (k == Key("type"))
+                type = ReadText(r);
+            else if (k == Key("size"))
+                f.size = int(ReadInteger(r));
+            else if (k == Key("required"))
+                f.required = ReadBool(r);
+            else if (k == Key("key"))
+                f.key = ReadBool(r);
+            else
+                SkipValue(r);
+        });
+        f.type = FieldTypeFromWireName(type);
+        if (f.type == TFieldType::ftUnknown)
+            Fail(QStringLiteral("tipo de campo desconocido \"%1\" en el campo %2").arg(type, f.name));
+        fields.append(std::move(f));
+    });
+    return fields;
+}
+
+void CheckRowWidth(std::size_t row, std::size_t values, std::size_t width) {
+    if (values != width)
+        Fail(QStringLiteral("la fila %1 trae %2 valores para %3 campos").arg(row).arg(values).arg(width));
+}
+
+// Reads a records answer: its fields into `fields`; `rows(reader)` reads the list of rows.
+template <class F>
+void ReadRecordsAnswer(const QByteArray& payload, qint64 expectedId, QList<TProviderField>& fields,
+                       F&& rows) {
     CborReader r(payload);
     AnswerHead head;
-    TProviderRecords res;
     ReadMap(r, [&](const QString& key) {
         if (head.Read(r, key))
             return;
-        if (key == Key("fields")) {
-            ReadArray(r, [&] {
-                TProviderField f;
-                QString type;
-                ReadMap(r, [&](const QString& k) {
-                    if (k == Key("name"))
-                        f.name = ReadText(r);
-                    else if (k == Key("type"))
-                        type = ReadText(r);
-                    else if (k == Key("size"))
-                        f.size = int(ReadInteger(r));
-                    else if (k == Key("required"))
-                        f.required = ReadBool(r);
-                    else if (k == Key("key"))
-                        f.key = ReadBool(r);
-                    else
-                        SkipValue(r);
-                });
-                f.type = FieldTypeFromWireName(type);
-                if (f.type == TFieldType::ftUnknown)
-                    Fail(QStringLiteral("tipo de campo desconocido \"%1\" en el campo %2").arg(type, f.name));
-                res.fields.append(std::move(f));
-            });
-        } else if (key == Key("rows")) {
-            ReadArray(
-                r, [&](qsizetype n) { res.rows.reserve(size_t(n)); },
-                [&] {
-                    std::vector<Variant> row;
-                    ReadArray(
-                        r, [&](qsizetype n) { row.reserve(size_t(n)); },
-                        [&] { row.push_back(ReadValueAt(r, 0)); });
-                    res.rows.push_back(std::move(row));
-                });
-        } else {
+        if (key == Key("fields"))
+            fields = ReadFields(r);
+        else if (key == Key("rows"))
+            rows(r);
+        else
             SkipValue(r);
-        }
     });
     CheckEnd(r);
     head.Finish(expectedId);
+}
+} // namespace
+
+TProviderRecords DecodeRecordsAnswer(const QByteArray& payload, qint64 expectedId) {
+    TProviderRecords res;
+    ReadRecordsAnswer(payload, expectedId, res.fields, [&](CborReader& r) {
+        ReadArray(
+            r, [&](qsizetype n) { res.rows.reserve(size_t(n)); },
+            [&] {
+                std::vector<Variant> row;
+                ReadArray(
+                    r, [&](qsizetype n) { row.reserve(size_t(n)); },
+                    [&] { row.push_back(ReadValueAt(r, 0)); });
+                res.rows.push_back(std::move(row));
+            });
+    });
     const size_t width = size_t(res.fields.size());
     for (size_t i = 0; i < res.rows.size(); ++i)
-        if (res.rows[i].size() != width)
-            Fail(QStringLiteral("la fila %1 trae %2 valores para %3 campos")
-                     .arg(i)
-                     .arg(res.rows[i].size())
-                     .arg(width));
+        CheckRowWidth(i, res.rows[i].size(), width);
+    return res;
+}
+
+TPackedRecords DecodePackedRecordsAnswer(const QByteArray& payload, qint64 expectedId) {
+    TPackedRecords res;
+    bool paddedAsRead = false;
+    ReadRecordsAnswer(payload, expectedId, res.fields, [&](CborReader& r) {
+        // The fields come first in every answer this server writes; rows read before them are
+        // padded once the fields are known.
+        paddedAsRead = !res.fields.isEmpty();
+        PackedRowBuilder builder(FixedTextWidths(res.fields));
+        ReadArray(
+            r, [&](qsizetype n) { res.rows.reserve(size_t(n)); },
+            [&] {
+                ReadArray(r, [&] {
+                    if ((r.PeekByte() >> 5) != CborReader::Text) {
+                        builder.Add(ReadValueAt(r, 0));
+                        return;
+                    }
+                    const CborReader::Head h = r.ReadHead();
+                    if (!h.indefinite) {
+                        builder.AddText(reinterpret_cast<const char*>(r.Take(h.value)), std::size_t(h.value));
+                    } else {
+                        const QByteArray text = ReadStringBytes(r, CborReader::Text, h);
+                        builder.AddText(text.constData(), std::size_t(text.size()));
+                    }
+                });
+                res.rows.push_back(builder.Take());
+            });
+    });
+    const size_t width = size_t(res.fields.size());
+    for (size_t i = 0; i < res.rows.size(); ++i)
+        CheckRowWidth(i, size_t(res.rows[i].Count()), width);
+    if (!paddedAsRead) {
+        PackedRowBuilder builder(FixedTextWidths(res.fields));
+        for (PackedRow& row : res.rows) {
+            std::vector<Variant> values = row.Unpack();
+            row = builder.Pack(values, width);
+        }
+    }
     return res;
 }
 

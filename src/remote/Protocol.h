@@ -126,6 +126,9 @@ QByteArray EncodeFault(std::optional<qint64> id, const QString& text); // id nul
 // null), and EProtocolError when the answer does not decode or carries another id.
 TCallResult DecodeCallAnswer(const QByteArray& payload, qint64 expectedId);
 TProviderRecords DecodeRecordsAnswer(const QByteArray& payload, qint64 expectedId);
+// The same answer with its rows packed as they are read: texts go from the frame's UTF-8 straight
+// into the rows, no value is built.
+TPackedRecords DecodePackedRecordsAnswer(const QByteArray& payload, qint64 expectedId);
 TApplyResult DecodeApplyAnswer(const QByteArray& payload, qint64 expectedId);
 
 } // namespace Wire

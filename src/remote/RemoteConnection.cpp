@@ -231,6 +231,15 @@ TProviderRecords RemoteConnection::AS_GetRecords(const QString& provider, const 
                         [this](const QString& why) { Lost(why); });
 }
 
+TPackedRecords RemoteConnection::AS_GetPackedRecords(const QString& provider,
+                                                     const QList<TProviderParam>& params,
+                                                     const Variant& commandText) {
+    const qint64 id = ++FLastId;
+    const QByteArray answer = Exchange(Wire::EncodeRecordsRequest(id, provider, params, commandText));
+    return DecodeOrDrop([&] { return Wire::DecodePackedRecordsAnswer(answer, id); },
+                        [this](const QString& why) { Lost(why); });
+}
+
 TApplyResult RemoteConnection::AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) {
     return AS_ApplyUpdatesEx(provider, delta, -1, Variant::Null());
 }

@@ -54,6 +54,8 @@ public:
 
     TProviderRecords AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
                                    const Variant& commandText) override;
+    TPackedRecords AS_GetPackedRecords(const QString& provider, const QList<TProviderParam>& params,
+                                       const Variant& commandText) override;
     TApplyResult AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) override;
     TApplyResult AS_ApplyUpdatesMax(const QString& provider, const std::vector<TDeltaRow>& delta,
                                     int maxErrors) override;

@@ -89,6 +89,11 @@ public:
         Ensure();
         return FOwner->FRemote.AS_GetRecords(provider, params, commandText);
     }
+    TPackedRecords AS_GetPackedRecords(const QString& provider, const QList<TProviderParam>& params,
+                                       const Variant& commandText) override {
+        Ensure();
+        return FOwner->FRemote.AS_GetPackedRecords(provider, params, commandText);
+    }
     TApplyResult AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) override {
         Ensure();
         return FOwner->FRemote.AS_ApplyUpdates(provider, delta);

@@ -484,3 +484,32 @@ TEST(ProtocolAnswers, FaultsIdsAndRowWidth) {
     rec.rows = {{Variant(1), Variant(2)}};
     EXPECT_THROW(DecodeRecordsAnswer(EncodeRecordsAnswer(1, rec), 1), EProtocolError);
 }
+
+// Rows read packed give back the values the value decoder gives, fixed texts blank-padded.
+TEST(ProtocolAnswers, PackedRecordsKeepTheValuesAndPadFixedTexts) {
+    TProviderRecords rec;
+    rec.fields = {{QStringLiteral("COD_EMPR"), TFieldType::ftInteger, 0, true, true},
+                  {QStringLiteral("NOM_EMPR"), TFieldType::ftString, 60, false, false},
+                  {QStringLiteral("TIP_EMPR"), TFieldType::ftFixedChar, 3, false, false},
+                  {QStringLiteral("FEC_ALTA"), TFieldType::ftDateTime, 0, false, false},
+                  {QStringLiteral("BMP_REPO"), TFieldType::ftBlob, 0, false, false},
+                  {QStringLiteral("VAL"), TFieldType::ftCurrency, 0, false, false}};
+    rec.rows = {{Variant(1), Variant("Peña Ñandú"), Variant("Ñ"), Variant(Date(1899, 12, 29, 6)),
+                 Variant(QByteArray("\x89PNG", 4)), Variant::Currency(10.5)},
+                {Variant(qint64(1) << 40), Variant::Null(), Variant("ABCD"), Variant::Null(), Variant::Null(),
+                 Variant::Null()}};
+    const TPackedRecords r = DecodePackedRecordsAnswer(EncodeRecordsAnswer(4, rec), 4);
+    ASSERT_EQ(r.fields.size(), 6);
+    EXPECT_EQ(r.fields[2].size, 3);
+    ASSERT_EQ(r.rows.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        for (int k = 0; k < 6; ++k) {
+            Variant expected = rec.rows[i][size_t(k)];
+            if (i == 0 && k == 2)
+                expected = QStringLiteral("Ñ  ");
+            EXPECT_TRUE(r.rows[i].Get(k).SameAs(expected)) << i << "," << k;
+        }
+
+    rec.rows = {{Variant(1), Variant("x"), Variant("A"), Variant::Null(), Variant::Null()}};
+    EXPECT_THROW(DecodePackedRecordsAnswer(EncodeRecordsAnswer(1, rec), 1), EProtocolError);
+}

@@ -45,22 +45,22 @@ void TClientDataSet::InternalOpen() {
         if (FFieldDefs.Count() == 0)
             throw EDatabaseError(
                 QStringLiteral("%1: no field definitions to create the dataset from").arg(Name()));
-        SetRows({});
+        SetRows(std::vector<PackedRow>());
         return;
     }
-    std::vector<std::vector<Variant>> rows;
+    std::vector<PackedRow> rows;
     FetchRows(rows);
     SetRows(std::move(rows));
 }
 
-void TClientDataSet::FetchRows(std::vector<std::vector<Variant>>& rows) {
+void TClientDataSet::FetchRows(std::vector<PackedRow>& rows) {
     if (!FRemoteServer)
         throw EDatabaseError(QStringLiteral("%1: missing remote server").arg(Name()));
     if (FProviderName.isEmpty())
         throw EDatabaseError(QStringLiteral("%1: missing data provider").arg(Name()));
-    TProviderRecords r =
-        FRemoteServer->AS_GetRecords(FProviderName, FParams.ToProviderParams(),
-                                     FCommandText.isEmpty() ? Variant::Null() : Variant(FCommandText));
+    TPackedRecords r =
+        FRemoteServer->AS_GetPackedRecords(FProviderName, FParams.ToProviderParams(),
+                                           FCommandText.isEmpty() ? Variant::Null() : Variant(FCommandText));
     FFieldDefs.Clear();
     FIndexDefs.clear();
     QStringList keys;
@@ -98,7 +98,7 @@ void TClientDataSet::InternalRefresh() {
             QStringLiteral("%1: the pending changes must be applied before refreshing").arg(Name()));
     if (FInMemory)
         return;
-    std::vector<std::vector<Variant>> rows;
+    std::vector<PackedRow> rows;
     FetchRows(rows);
     SetRows(std::move(rows));
 }
@@ -146,19 +146,16 @@ void TClientDataSet::InternalPost() {
         return;
     }
     // An edit that changed nothing leaves nothing to send (and nothing to undo).
-    bool same = r->values.size() == FEditBuf.size();
-    for (std::size_t i = 0; same && i < FEditBuf.size(); ++i)
-        same = r->values[i].SameAs(FEditBuf[i]);
-    if (same)
+    if (r->values.SameAs(FEditBuf))
         return;
     if (r->status == usUnmodified) {
         // The base values become the originals; undoing the step reads them back from there.
-        r->original = std::make_unique<std::vector<Variant>>(std::move(r->values));
+        r->original = std::make_unique<PackedRow>(std::move(r->values));
         r->status = usModified;
         FLog.push_back(r);
         Journal(r, false, usUnmodified, nullptr);
     } else {
-        Journal(r, false, r->status, std::make_unique<std::vector<Variant>>(std::move(r->values)));
+        Journal(r, false, r->status, std::make_unique<PackedRow>(std::move(r->values)));
     }
     r->values = FEditBuf;
 }
@@ -194,8 +191,7 @@ void TClientDataSet::ClearLog() {
     FJournal.clear();
 }
 
-void TClientDataSet::Journal(Rec* r, bool created, TUpdateStatus status,
-                             std::unique_ptr<std::vector<Variant>> values) {
+void TClientDataSet::Journal(Rec* r, bool created, TUpdateStatus status, std::unique_ptr<PackedRow> values) {
     UndoStep step;
     step.rec = r;
     step.serial = FNextStepSerial++;
@@ -260,20 +256,20 @@ std::vector<TDeltaRow> TClientDataSet::BuildDelta() const {
     };
     for (const Rec* r : FLog) {
         TDeltaRow d;
-        const std::vector<Variant>& base = r->original ? *r->original : r->values;
+        const PackedRow& base = r->original ? *r->original : r->values;
         switch (r->status) {
         case usInserted:
             d.kind = TUpdateKind::ukInsert;
             for (int c = 0; c < cols; ++c)
-                if (!r->values[std::size_t(c)].IsEmptyOrNull() && writable(c))
-                    d.newValues.append({FFieldDefs[c].Name, r->values[std::size_t(c)]});
+                if (!r->values.IsEmptyOrNull(c) && writable(c))
+                    d.newValues.append({FFieldDefs[c].Name, r->values.Get(c)});
             break;
         case usModified:
             d.kind = TUpdateKind::ukModify;
             for (int c = 0; c < cols; ++c) {
-                d.oldValues.append({FFieldDefs[c].Name, base[std::size_t(c)]});
-                const Variant& nv = r->values[std::size_t(c)];
-                const Variant& ov = base[std::size_t(c)];
+                const Variant ov = base.Get(c);
+                d.oldValues.append({FFieldDefs[c].Name, ov});
+                const Variant nv = r->values.Get(c);
                 if (!(nv == ov && nv.IsNull() == ov.IsNull()) && writable(c))
                     d.newValues.append({FFieldDefs[c].Name, nv});
             }
@@ -281,7 +277,7 @@ std::vector<TDeltaRow> TClientDataSet::BuildDelta() const {
         case usDeleted:
             d.kind = TUpdateKind::ukDelete;
             for (int c = 0; c < cols; ++c)
-                d.oldValues.append({FFieldDefs[c].Name, base[std::size_t(c)]});
+                d.oldValues.append({FFieldDefs[c].Name, base.Get(c)});
             break;
         case usUnmodified:
             continue;
@@ -363,7 +359,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
             } rowGuard{FReconcileRow};
             FReconcileRow = e.row;
             FReconcileRec = r;
-            WithRec(r, &r->values, nullptr, [&] { h(this, err, kind, action); });
+            WithRec(r, nullptr, nullptr, [&] { h(this, err, kind, action); });
             FReconcileRec = nullptr;
         }
         switch (action) {
@@ -519,11 +515,11 @@ void TClientDataSet::CaptureLocalChange(LocalChange& c, bool isDelete) const {
     c.isDelete = isDelete;
     c.recId = r->id;
     c.state = State();
-    c.editValues = (State() == dsEdit || State() == dsInsert) ? FEditBuf : r->values;
+    c.editValues = (State() == dsEdit || State() == dsInsert) ? FEditBuf : r->values.Unpack();
     c.modified = Modified();
-    c.values = r->values;
+    c.values = r->values.Unpack();
     if (r->original)
-        c.original = std::make_unique<std::vector<Variant>>(*r->original);
+        c.original = std::make_unique<std::vector<Variant>>(r->original->Unpack());
     c.status = r->status;
     const auto it = std::find(FLog.begin(), FLog.end(), r);
     c.wasLogged = it != FLog.end();
@@ -569,7 +565,7 @@ void TClientDataSet::UndoLocalChange(LocalChange& c) {
         FRecs.insert(FRecs.begin() + at, std::move(owned));
     }
     r->values = c.values;
-    r->original = c.original ? std::make_unique<std::vector<Variant>>(*c.original) : nullptr;
+    r->original = c.original ? std::make_unique<PackedRow>(*c.original) : nullptr;
     r->status = c.status;
     if (c.wasLogged)
         FLog.insert(FLog.begin() + std::clamp(c.logPos, 0, int(FLog.size())), r);

@@ -147,7 +147,7 @@ private:
         quint64 serial = 0;
         bool created = false; // the post of a new record
         TUpdateStatus status = usUnmodified;
-        std::unique_ptr<std::vector<Variant>> values;
+        std::unique_ptr<PackedRow> values;
     };
 
     std::vector<TDeltaRow> BuildDelta() const;
@@ -158,13 +158,13 @@ private:
     void RevertEntry(Rec* r);
     void LogRemove(Rec* r);
     void ClearLog();
-    void Journal(Rec* r, bool created, TUpdateStatus status, std::unique_ptr<std::vector<Variant>> values);
+    void Journal(Rec* r, bool created, TUpdateStatus status, std::unique_ptr<PackedRow> values);
     // Drops the undo steps of `r` from `fromSerial` on.
     void DropSteps(const Rec* r, quint64 fromSerial = 0);
     // Keeps only the undo steps of records still pending; destroys deleted records whose deletion
     // is no longer pending.
     void PruneAfterCommit();
-    void FetchRows(std::vector<std::vector<Variant>>& rows);
+    void FetchRows(std::vector<PackedRow>& rows);
 
     QString FProviderName;
     IAppServer* FRemoteServer = nullptr;

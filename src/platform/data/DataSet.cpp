@@ -231,6 +231,23 @@ void TDataSet::DestroyDefaultFields() {
 // ---------------------------------------------------------------------------------------------
 // Reading and writing fields
 
+const Variant& TDataSet::Cell(const Rec* r, int col) const {
+    if (col < 0 || col >= r->values.Count())
+        return NullVariant();
+    if (r != FCellRec || r->values.Serial() != FCellSerial) {
+        FCellRec = r;
+        FCellSerial = r->values.Serial();
+        FCellCache.resize(std::size_t(r->values.Count()));
+        FCellFilled.assign(std::size_t(r->values.Count()), 0);
+    }
+    const std::size_t i = std::size_t(col);
+    if (!FCellFilled[i]) {
+        FCellCache[i] = r->values.Get(col);
+        FCellFilled[i] = 1;
+    }
+    return FCellCache[i];
+}
+
 const Variant& TDataSet::ReadField(const TField* f) const {
     const bool current = !FReadRedirected || FReadIsCurrent;
     if (current)
@@ -241,12 +258,15 @@ const Variant& TDataSet::ReadField(const TField* f) const {
         if (i < 0)
             return NullVariant();
         const std::vector<Variant>* data = nullptr;
-        if (FReadRedirected)
+        if (FReadRedirected) {
+            if (!FReadData)
+                return FReadRec ? Cell(FReadRec, i) : NullVariant();
             data = FReadData;
-        else if (IsEditing(FState))
+        } else if (IsEditing(FState)) {
             data = &FEditBuf;
-        else if (Rec* r = CurrentRec())
-            data = &r->values;
+        } else if (Rec* r = CurrentRec()) {
+            return Cell(r, i);
+        }
         if (!data || i >= int(data->size()))
             return NullVariant();
         return (*data)[std::size_t(i)];
@@ -264,9 +284,7 @@ Variant TDataSet::OldFieldValue(const TField* f) const {
     const Rec* r = FReadRedirected ? FReadRec : CurrentRec();
     if (!r || r == FInsertRec || r->status == usInserted)
         return Variant::Null();
-    const std::vector<Variant>& base = r->original ? *r->original : r->values;
-    const std::size_t i = std::size_t(f->FFieldNo);
-    return i < base.size() ? base[i] : Variant::Null();
+    return (r->original ? *r->original : r->values).Get(f->FFieldNo);
 }
 
 void TDataSet::WriteField(TField* f, const Variant& raw) {
@@ -367,15 +385,15 @@ void TDataSet::WithRec(Rec* r, const std::vector<Variant>* data, std::vector<Var
             ds->FReadIsCurrent = isCurrent;
         }
     } restore{this, FReadData, FReadCalc, FReadRec, FReadRedirected, FReadIsCurrent};
-    FReadData = data ? data : (r ? &r->values : nullptr);
+    FReadData = data;
     FReadCalc = calc;
     FReadRec = r;
     FReadRedirected = true;
-    FReadIsCurrent = r && r == CurrentRec() && data == (IsEditing(FState) ? &FEditBuf : &r->values);
+    FReadIsCurrent = r && r == CurrentRec() && data == (IsEditing(FState) ? &FEditBuf : nullptr);
     fn();
 }
 
-void TDataSet::ComputeCalcFields(Rec* r, const std::vector<Variant>& data, std::vector<Variant>& calc,
+void TDataSet::ComputeCalcFields(Rec* r, const std::vector<Variant>* data, std::vector<Variant>& calc,
                                  bool isCurrent) {
     calc.assign(std::size_t(FCalcFieldCount), Variant::Null());
     if (FCalcFieldCount == 0)
@@ -386,7 +404,7 @@ void TDataSet::ComputeCalcFields(Rec* r, const std::vector<Variant>& data, std::
         ~StateGuard() { ds->FState = saved; }
     } sg{this, FState};
     FState = dsCalcFields;
-    WithRec(r, &data, &calc, [&] {
+    WithRec(r, data, &calc, [&] {
         FReadIsCurrent = isCurrent;
         for (TField* f : FFields) {
             if (f->FieldKind() != fkLookup)
@@ -411,13 +429,13 @@ void TDataSet::CalculateCurrent() {
     if (FCalcFieldCount == 0)
         return;
     Rec* r = CurrentRec();
-    const std::vector<Variant>* data = IsEditing(FState) ? &FEditBuf : (r ? &r->values : nullptr);
-    if (!data) {
+    const std::vector<Variant>* data = IsEditing(FState) ? &FEditBuf : nullptr;
+    if (!data && !r) {
         FCalcBuf.assign(std::size_t(FCalcFieldCount), Variant::Null());
         return;
     }
     std::vector<Variant> calc;
-    ComputeCalcFields(r, *data, calc, true);
+    ComputeCalcFields(r, data, calc, true);
     FCalcBuf = std::move(calc);
 }
 
@@ -431,8 +449,8 @@ void TDataSet::WithRecord(int row, const std::function<void()>& fn) {
     }
     std::vector<Variant> calc;
     if (FCalcFieldCount > 0)
-        ComputeCalcFields(r, r->values, calc, false);
-    WithRec(r, &r->values, &calc, fn);
+        ComputeCalcFields(r, nullptr, calc, false);
+    WithRec(r, nullptr, &calc, fn);
 }
 
 Variant TDataSet::RecordValue(int row, const TField* field) const {
@@ -444,9 +462,11 @@ Variant TDataSet::RecordValue(int row, const TField* field) const {
         const_cast<TDataSet*>(this)->WithRecord(row, [&] { out = field->Value(); });
         return out;
     }
-    const std::vector<Variant>& data = (row == FCur && IsEditing(FState)) ? FEditBuf : r->values;
-    const std::size_t i = std::size_t(field->FFieldNo);
-    return i < data.size() ? data[i] : Variant::Null();
+    if (row == FCur && IsEditing(FState)) {
+        const std::size_t i = std::size_t(field->FFieldNo);
+        return i < FEditBuf.size() ? FEditBuf[i] : Variant::Null();
+    }
+    return r->values.Get(field->FFieldNo);
 }
 
 TUpdateStatus TDataSet::RowStatus(int row) const {
@@ -462,36 +482,35 @@ TUpdateStatus TDataSet::RowStatus(int row) const {
 TDataSet::Rec* TDataSet::NewRec() {
     auto r = std::make_unique<Rec>();
     r->id = FNextRecId++;
-    r->values.assign(std::size_t(ColumnCount()), Variant::Null());
+    r->values.Assign(std::vector<Variant>(std::size_t(ColumnCount()), Variant::Null()));
     Rec* p = r.get();
     FRecs.push_back(std::move(r));
     return p;
 }
 
 void TDataSet::SetRows(std::vector<std::vector<Variant>>&& rows) {
+    const std::size_t cols = std::size_t(ColumnCount());
+    std::vector<int> widths;
+    for (int i = 0; i < FFieldDefs.Count(); ++i)
+        widths.push_back(FFieldDefs[i].DataType == TFieldType::ftFixedChar ? FFieldDefs[i].Size : 0);
+    PackedRowBuilder builder(std::move(widths));
+    std::vector<PackedRow> packed;
+    packed.reserve(rows.size());
+    for (auto& row : rows)
+        packed.push_back(builder.Pack(row, cols));
+    rows.clear();
+    SetRows(std::move(packed));
+}
+
+void TDataSet::SetRows(std::vector<PackedRow>&& rows) {
     FRecs.clear();
     FView.clear();
     FCur = -1;
     FRecs.reserve(rows.size());
-    const std::size_t cols = std::size_t(ColumnCount());
-    std::vector<std::pair<std::size_t, int>> fixed;
-    for (int i = 0; i < FFieldDefs.Count(); ++i)
-        if (FFieldDefs[i].DataType == TFieldType::ftFixedChar && FFieldDefs[i].Size > 0)
-            fixed.emplace_back(std::size_t(i), FFieldDefs[i].Size);
-    for (auto& row : rows) {
+    for (PackedRow& row : rows) {
         auto r = std::make_unique<Rec>();
         r->id = FNextRecId++;
         r->values = std::move(row);
-        if (r->values.size() != cols)
-            r->values.resize(cols, Variant::Null());
-        for (const auto& [col, size] : fixed) {
-            Variant& v = r->values[col];
-            if (v.VarType() == TVarType::String) {
-                const QString& s = std::get<QString>(v.Raw());
-                if (s.size() < size)
-                    v = s.leftJustified(size, QLatin1Char(' '));
-            }
-        }
         FRecs.push_back(std::move(r));
     }
     rows.clear();
@@ -563,7 +582,7 @@ bool TDataSet::RecordVisible(Rec* r) {
     if (FFilterExpr && !FFilterExpr->Matches([&](const TField* f) -> Variant {
             if (f->FFieldKind != fkData || f->FFieldNo < 0)
                 return Variant::Null();
-            return r->values[std::size_t(f->FFieldNo)];
+            return r->values.Get(f->FFieldNo);
         }))
         return false;
     if (OnFilterRecord) {
@@ -575,7 +594,7 @@ bool TDataSet::RecordVisible(Rec* r) {
         } sg{this, FState};
         FState = dsFilter;
         auto h = OnFilterRecord;
-        WithRec(r, &r->values, nullptr, [&] { h(this, accept); });
+        WithRec(r, nullptr, nullptr, [&] { h(this, accept); });
         return accept;
     }
     return true;
@@ -591,10 +610,24 @@ void TDataSet::SortView() {
             throw EDatabaseError(QStringLiteral("Field '%1' cannot be used in an index").arg(name));
         cols.push_back(f->FFieldNo);
     }
-    std::stable_sort(FView.begin(), FView.end(), [&](const Rec* a, const Rec* b) {
-        for (int c : cols) {
-            const Variant& x = a->values[std::size_t(c)];
-            const Variant& y = b->values[std::size_t(c)];
+    // The keys are built once per record, not at every comparison.
+    struct Keyed {
+        std::vector<Variant> keys;
+        Rec* rec;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(FView.size());
+    for (Rec* r : FView) {
+        Keyed k{{}, r};
+        k.keys.reserve(cols.size());
+        for (int c : cols)
+            k.keys.push_back(r->values.Get(c));
+        keyed.push_back(std::move(k));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        for (std::size_t c = 0; c < cols.size(); ++c) {
+            const Variant& x = a.keys[c];
+            const Variant& y = b.keys[c];
             const bool nx = x.IsEmptyOrNull(), ny = y.IsEmptyOrNull();
             if (nx || ny) {
                 if (nx == ny)
@@ -607,6 +640,8 @@ void TDataSet::SortView() {
         }
         return false;
     });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        FView[i] = keyed[i].rec;
 }
 
 void TDataSet::RebuildView(Rec* keep) {
@@ -746,7 +781,7 @@ void TDataSet::Refresh() {
     std::vector<Variant> key;
     if (Rec* r = CurrentRec())
         for (int c : keyCols)
-            key.push_back(r->values[std::size_t(c)]);
+            key.push_back(r->values.Get(c));
     InternalRefresh();
     BindFields();
     RebuildView(nullptr);
@@ -754,7 +789,7 @@ void TDataSet::Refresh() {
         for (std::size_t i = 0; i < FView.size(); ++i) {
             bool same = true;
             for (int k = 0; k < keyCols.size() && same; ++k)
-                same = FView[i]->values[std::size_t(keyCols[k])] == key[std::size_t(k)];
+                same = FView[i]->values.Get(keyCols[k]) == key[std::size_t(k)];
             if (same) {
                 FCur = int(i);
                 break;
@@ -902,7 +937,7 @@ void TDataSet::DoInsert(bool append) {
     // The new record goes before the current one (Insert) or after the last (Append).
     auto owned = std::make_unique<Rec>();
     owned->id = FNextRecId++;
-    owned->values.assign(std::size_t(ColumnCount()), Variant::Null());
+    owned->values.Assign(std::vector<Variant>(std::size_t(ColumnCount()), Variant::Null()));
     Rec* r = owned.get();
     if (append || !prev) {
         FRecs.push_back(std::move(owned));
@@ -916,7 +951,7 @@ void TDataSet::DoInsert(bool append) {
     FInsertRec = r;
     FInsertPrev = prev;
     FEof = FBof = false;
-    FEditBuf = r->values;
+    FEditBuf.assign(std::size_t(ColumnCount()), Variant::Null());
     FCalcBuf.assign(std::size_t(FCalcFieldCount), Variant::Null());
     FModified = false;
     SetState(dsInsert);
@@ -960,7 +995,7 @@ void TDataSet::Edit() {
     Rec* r = CurrentRec();
     if (!r)
         return;
-    FEditBuf = r->values;
+    FEditBuf = r->values.Unpack();
     FModified = false;
     FState = dsEdit;
     CalculateCurrent();
@@ -1148,12 +1183,15 @@ int TDataSet::FindRecord(const QStringList& fields, const VariantList& values, T
         const Rec* r = FView[row];
         bool all = true;
         if (!anyCalculated) {
-            const std::vector<Variant>& data = (int(row) == FCur && IsEditing(FState)) ? FEditBuf : r->values;
-            for (const Key& k : keys)
-                if (!matchValue(k, data[std::size_t(k.field->FFieldNo)])) {
+            const bool editing = int(row) == FCur && IsEditing(FState);
+            for (const Key& k : keys) {
+                const int col = k.field->FFieldNo;
+                if (!(editing ? matchValue(k, FEditBuf[std::size_t(col)])
+                              : matchValue(k, r->values.Get(col)))) {
                     all = false;
                     break;
                 }
+            }
         } else {
             self->WithRecord(int(row), [&] {
                 for (const Key& k : keys)

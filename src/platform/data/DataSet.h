@@ -2,6 +2,7 @@
 
 #include "platform/core/Variant.h"
 #include "platform/data/Fields.h"
+#include "platform/data/PackedRow.h"
 
 #include <QFlags>
 #include <QObject>
@@ -208,11 +209,11 @@ protected:
     friend class TField;
     friend class TDataSource;
 
-    // One record: its column values (one per field definition, in their order), and for the
-    // change log the base values before its first pending change and its status.
+    // One record: its column values packed (one per field definition, in their order), and for
+    // the change log the base values before its first pending change and its status.
     struct Rec {
-        std::vector<Variant> values;
-        std::unique_ptr<std::vector<Variant>> original;
+        PackedRow values;
+        std::unique_ptr<PackedRow> original;
         quint64 id = 0;
         TUpdateStatus status = usUnmodified;
     };
@@ -234,6 +235,8 @@ protected:
 
     // ---- helpers for subclasses
     void SetRows(std::vector<std::vector<Variant>>&& rows);
+    // Rows already packed, one value per field definition (fixed texts padded).
+    void SetRows(std::vector<PackedRow>&& rows);
     Rec* NewRec();
     Rec* CurrentRec() const {
         return (FCur >= 0 && FCur < int(FView.size())) ? FView[std::size_t(FCur)] : nullptr;
@@ -261,10 +264,13 @@ protected:
     void ResumeEditing(TDataSetState state, std::vector<Variant> values, bool modified);
     // Recomputes the calculated fields of the current record.
     void CalculateCurrent();
-    // Runs `fn` with the fields reading record `r` (its values, or `data` when given) and the
-    // calculated values `calc` (null: calculated fields read null).
+    // Runs `fn` with the fields reading record `r` (its packed values, or `data` when given) and
+    // the calculated values `calc` (null: calculated fields read null).
     void WithRec(Rec* r, const std::vector<Variant>* data, std::vector<Variant>* calc,
                  const std::function<void()>& fn);
+    // A stored value of a record, built when first read and kept until another record (or
+    // another packing of this one) is read.
+    const Variant& Cell(const Rec* r, int col) const;
     void CheckActive() const;
     void CheckEditing() const; // Edit or Insert, else EDatabaseError
     // Binds the fields to FieldDefs (declared fields by name, else one default field per column).
@@ -301,7 +307,7 @@ private:
 
     void DoOpen();
     void DoInsert(bool append);
-    void ComputeCalcFields(Rec* r, const std::vector<Variant>& data, std::vector<Variant>& calc,
+    void ComputeCalcFields(Rec* r, const std::vector<Variant>* data, std::vector<Variant>& calc,
                            bool isCurrent);
     bool RecordVisible(Rec* r);
     void ParseFilter();
@@ -337,6 +343,11 @@ private:
     bool FReadRedirected = false;
     bool FReadIsCurrent = false;
     int FWriteDepth = 0;
+    // Values of one record built from its packed row as fields read them (Cell).
+    mutable std::vector<Variant> FCellCache;
+    mutable std::vector<char> FCellFilled;
+    mutable const Rec* FCellRec = nullptr;
+    mutable quint32 FCellSerial = 0;
 };
 
 // Creates a field of class T in `ds` (owned by the dataset's owner, named dataset name + field

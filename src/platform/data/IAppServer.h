@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Variant.h"
+#include "platform/data/PackedRow.h"
 
 #include <QList>
 #include <QString>
@@ -49,6 +50,16 @@ struct TProviderRecords {
     std::vector<std::vector<Variant>> rows;
 };
 
+// The same answer with its rows packed as a dataset keeps them (one value per field, texts of
+// fixed-width fields blank-padded).
+struct TPackedRecords {
+    QList<TProviderField> fields;
+    std::vector<PackedRow> rows;
+};
+
+// Characters each column pads its texts to: the size of a fixed-width text field, else 0.
+std::vector<int> FixedTextWidths(const QList<TProviderField>& fields);
+
 enum class TUpdateKind : quint8 { ukModify, ukInsert, ukDelete };
 
 // One change of a change log. For a modify, `oldValues` holds the original row and `newValues`
@@ -86,6 +97,10 @@ public:
     // `commandText` is Unassigned or Null when the client sends no text of its own.
     virtual TProviderRecords AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
                                            const Variant& commandText) = 0;
+    // The same records packed, as a client dataset keeps them. A server that can write its rows
+    // straight into packed form overrides it; by default each answered row is packed and freed.
+    virtual TPackedRecords AS_GetPackedRecords(const QString& provider, const QList<TProviderParam>& params,
+                                               const Variant& commandText);
     virtual TApplyResult AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) = 0;
     // With an error limit: maxErrors -1 applies every row it can; n >= 0 rolls the whole apply
     // back as soon as more than n rows are refused (0: at the first refused row), and then

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QTime>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -292,6 +293,46 @@ QList<LocalAppServer::Column> LocalAppServer::TableColumns(const QString& table)
 
 TProviderRecords LocalAppServer::AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
                                                const Variant& commandText) {
+    TProviderRecords out;
+    RunQuery(provider, params, commandText, out.fields,
+             [&](sqlite3_stmt* s, const std::vector<TFieldType>& types) {
+                 std::vector<Variant> row;
+                 row.reserve(types.size());
+                 for (std::size_t c = 0; c < types.size(); ++c)
+                     row.push_back(ColumnValue(s, int(c), types[c]));
+                 out.rows.push_back(std::move(row));
+             });
+    return out;
+}
+
+TPackedRecords LocalAppServer::AS_GetPackedRecords(const QString& provider,
+                                                   const QList<TProviderParam>& params,
+                                                   const Variant& commandText) {
+    TPackedRecords out;
+    std::optional<PackedRowBuilder> builder;
+    RunQuery(provider, params, commandText, out.fields,
+             [&](sqlite3_stmt* s, const std::vector<TFieldType>& types) {
+                 if (!builder)
+                     builder.emplace(FixedTextWidths(out.fields));
+                 for (std::size_t c = 0; c < types.size(); ++c) {
+                     const int col = int(c);
+                     const bool text = types[c] == TFieldType::ftString ||
+                                       types[c] == TFieldType::ftFixedChar || types[c] == TFieldType::ftMemo;
+                     // Texts go from the database's UTF-8 straight into the row.
+                     if (text && sqlite3_column_type(s, col) != SQLITE_NULL)
+                         builder->AddText(reinterpret_cast<const char*>(sqlite3_column_text(s, col)),
+                                          std::size_t(sqlite3_column_bytes(s, col)));
+                     else
+                         builder->Add(ColumnValue(s, col, types[c]));
+                 }
+                 out.rows.push_back(builder->Take());
+             });
+    return out;
+}
+
+void LocalAppServer::RunQuery(const QString& provider, const QList<TProviderParam>& params,
+                              const Variant& commandText, QList<TProviderField>& fields,
+                              const std::function<void(sqlite3_stmt*, const std::vector<TFieldType>&)>& row) {
     ++recordsCalls;
     const auto it = FProviders.constFind(provider.toUpper());
     if (it == FProviders.constEnd())
@@ -319,7 +360,6 @@ TProviderRecords LocalAppServer::AS_GetRecords(const QString& provider, const QL
         Bind(s.get(), i, v);
     }
 
-    TProviderRecords out;
     const int nc = sqlite3_column_count(s.get());
     std::vector<TFieldType> types(std::size_t(nc), TFieldType::ftUnknown);
     for (int c = 0; c < nc; ++c) {
@@ -341,7 +381,7 @@ TProviderRecords LocalAppServer::AS_GetRecords(const QString& provider, const QL
             if (k.compare(f.name, Qt::CaseInsensitive) == 0)
                 f.key = true;
         types[std::size_t(c)] = f.type;
-        out.fields.append(f);
+        fields.append(f);
     }
     bool first = true;
     int rc;
@@ -361,22 +401,17 @@ TProviderRecords LocalAppServer::AS_GetRecords(const QString& provider, const QL
                             t = TFieldType::ftLargeint;
                     }
                     types[std::size_t(c)] = t;
-                    out.fields[c].type = t;
+                    fields[c].type = t;
                 }
             first = false;
         }
-        std::vector<Variant> row;
-        row.reserve(std::size_t(nc));
-        for (int c = 0; c < nc; ++c)
-            row.push_back(ColumnValue(s.get(), c, types[std::size_t(c)]));
-        out.rows.push_back(std::move(row));
+        row(s.get(), types);
     }
     if (rc != SQLITE_DONE)
         throw Exception(ErrorText(FDb));
     for (int c = 0; c < nc; ++c)
-        if (out.fields[c].type == TFieldType::ftUnknown)
-            out.fields[c].type = TFieldType::ftString;
-    return out;
+        if (fields[c].type == TFieldType::ftUnknown)
+            fields[c].type = TFieldType::ftString;
 }
 
 TApplyResult LocalAppServer::AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) {

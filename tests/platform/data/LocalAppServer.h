@@ -9,6 +9,7 @@
 #include <functional>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // An application server inside the test process over a real SQLite file: named providers
 // (query text, key fields, table they resolve into), records with parameters bound by name, and
@@ -49,7 +50,15 @@ public:
     sqlite3* Handle() const { return FDb; }
     static QString RefusedByOtherUser();
 
+    TPackedRecords AS_GetPackedRecords(const QString& provider, const QList<TProviderParam>& params,
+                                       const Variant& commandText) override;
+
 private:
+    // Runs a provider's query: its columns into `fields`, then `row` for each row with the
+    // columns' types (an expression takes the type of its first value).
+    void RunQuery(const QString& provider, const QList<TProviderParam>& params, const Variant& commandText,
+                  QList<TProviderField>& fields,
+                  const std::function<void(sqlite3_stmt*, const std::vector<TFieldType>&)>& row);
     struct Provider {
         QString sql;
         QStringList keys;
