@@ -165,3 +165,138 @@ void TFrmNmEncar::QPFldReemplazoClick(QObject* Sender) {
     Buscar(QPFldReemplazo, FDtm->RemoteServer(),
            Valores({{"CODEMPR", Variant(TDtmNmEncar::Empresa())}, {"TIPCARG", Variant(tipCarg)}}));
 }
+
+// The code lookups of the form: positions, position states, movements, chains, related positions
+// and persons, each over the session company (a bound value) with its title, column titles and
+// the field it fills.
+void TFrmNmEncar::EnlazarLupasCodigos() {
+    struct TLupa {
+        TBotonLupa* boton;
+        bool soloEditando; // acts only while the record is edited or inserted
+        QStringList sql;
+        QString columna, destino, titulo;
+        QStringList titulos;
+    };
+    const QString codigo = QString::fromUtf8("Código");
+    const QStringList cargos{QStringLiteral("SELECT COD_CARG, NOM_CARG, COD_NIVE FROM BI_CARGO"),
+                             QStringLiteral("WHERE COD_EMPR = :CODEMPR")};
+    const QStringList estados{QStringLiteral("SELECT COD_ESCA, NOM_ESCA FROM NM_ESCAR"),
+                              QStringLiteral("WHERE COD_EMPR = :CODEMPR")};
+    const QStringList movimientos{QStringLiteral("SELECT COD_MDEJ, NOM_MDEJ FROM NM_MDEJA"),
+                                  QStringLiteral("WHERE COD_EMPR = :CODEMPR")};
+    // The persons who revoke or authorise: employees of the session company with a contract that
+    // is not inactive.
+    const QStringList personas{
+        QStringLiteral(
+            " SELECT C.COD_EMPL, B.NOM_EMPL, B.APE_EMPL, C.NRO_CONT  FROM NM_CONTR C, BI_EMPLE B "),
+        QStringLiteral(
+            " WHERE (C.COD_EMPR = B.COD_EMPR) AND  (C.COD_EMPL = B.COD_EMPL) AND  (C.IND_ACTI <> 'I') "),
+        QStringLiteral("   AND C.COD_EMPR = :CODEMPR")};
+    const QStringList personasTitulos{QString::fromUtf8("Identificación"), QStringLiteral("Nombres"),
+                                      QStringLiteral("Apellidos"), QStringLiteral("Nro. Contrato")};
+    const QString listaEstados = QStringLiteral(" Lista de Estados de Cargos");
+    const std::vector<TLupa> lupas{
+        {QPFldCOD_CARG,
+         false,
+         cargos,
+         QStringLiteral("COD_CARG"),
+         QStringLiteral("COD_CARG"),
+         QStringLiteral(" Lista de Cargos"),
+         {codigo, QStringLiteral("Nombre"), QStringLiteral("Nivel")}},
+        {QPFldCOD_ESCR,
+         false,
+         estados,
+         QStringLiteral("COD_ESCA"),
+         QStringLiteral("COD_ESCR"),
+         listaEstados,
+         {codigo, QStringLiteral("Nombre")}},
+        {QPFldCOD_ECPN,
+         false,
+         estados,
+         QStringLiteral("COD_ESCA"),
+         QStringLiteral("COD_ECPN"),
+         QStringLiteral(" Lista de Estado de Cargos"),
+         {codigo, QStringLiteral("Nombre")}},
+        {QPFldCOD_CARR,
+         true,
+         cargos,
+         QStringLiteral("COD_CARG"),
+         QStringLiteral("COD_CARR"),
+         QStringLiteral(" Lista de Cargos"),
+         {codigo, QStringLiteral("Nombre"), QStringLiteral("Nivel")}},
+        {QPFieldCrgRemr,
+         true,
+         {QStringLiteral(" SELECT COD_CARE, NOM_CARE "), QStringLiteral(" FROM NM_CAREL "),
+          QStringLiteral(" WHERE (COD_EMPR = :CODEMPR) ")},
+         QStringLiteral("COD_CARE"),
+         QStringLiteral("CRG_REMR"),
+         QStringLiteral(" Lista de Cargos Relacionados "),
+         {QStringLiteral("COD_CARE"), QStringLiteral("NOM_CARE")}},
+        {QPFldCOD_ECRN,
+         false,
+         estados,
+         QStringLiteral("COD_ESCA"),
+         QStringLiteral("COD_ECRN"),
+         listaEstados,
+         {codigo, QStringLiteral("Nombre")}},
+        {QPFCOD_ECRA,
+         false,
+         estados,
+         QStringLiteral("COD_ESCA"),
+         QStringLiteral("COD_ECRA"),
+         QStringLiteral(" Lista Estados del Cargo"),
+         {codigo, QStringLiteral("Nombres")}},
+        {QPFldCOD_EPRN,
+         false,
+         estados,
+         QStringLiteral("COD_ESCA"),
+         QStringLiteral("COD_EPRN"),
+         listaEstados,
+         {codigo, QStringLiteral("Nombre")}},
+        {QPFCod_Movi,
+         false,
+         movimientos,
+         QStringLiteral("COD_MDEJ"),
+         QStringLiteral("COD_MOVI"),
+         QStringLiteral(" Lista de Cargos"),
+         {codigo, QStringLiteral("Nombre")}},
+        {QPFCod_Movf,
+         false,
+         movimientos,
+         QStringLiteral("COD_MDEJ"),
+         QStringLiteral("COD_MOVF"),
+         QStringLiteral(" Lista de Cargos"),
+         {codigo, QStringLiteral("Nombre")}},
+        {QPFSecCade,
+         false,
+         {QStringLiteral("SELECT SEC_CADE, NOM_CADE"), QStringLiteral("  FROM NM_CENCA"),
+          QStringLiteral(" WHERE COD_EMPR = :CODEMPR AND"), QStringLiteral("       COD_EMPL IS NULL AND"),
+          QStringLiteral("       IND_ACTI <> 'I'")},
+         QStringLiteral("SEC_CADE"),
+         QStringLiteral("SEC_CADE"),
+         QStringLiteral(" Lista de Cadenas de Encargo"),
+         {QStringLiteral("Secuencial"), QStringLiteral("Nombre")}},
+        {QPFieldAutRevo, true, personas, QStringLiteral("COD_EMPL"), QStringLiteral("COD_PARV"),
+         QStringLiteral(" Lista de Empleados"), personasTitulos},
+        {QPField2, true, personas, QStringLiteral("COD_EMPL"), QStringLiteral("COD_AUTE"),
+         QStringLiteral(" Lista de Empleados"), personasTitulos},
+    };
+    for (const TLupa& l : lupas) {
+        TBotonLupa* b = l.boton;
+        b->Tag = 0;
+        b->Titulo = l.titulo;
+        b->TitulosColumnas = l.titulos;
+        b->Variables = {l.columna};
+        b->Destino = {l.destino};
+        b->OnClick = [this, b, sql = l.sql, soloEditando = l.soloEditando](QObject*) {
+            if (!FDtm)
+                return;
+            const TDataSetState estado = FDtm->QryNmEncar->State();
+            if (soloEditando && estado != dsEdit && estado != dsInsert)
+                return;
+            b->SQL()->Assign(sql);
+            b->SetDataSet(FDtm->QryNmEncar);
+            Buscar(b, FDtm->RemoteServer(), Valores({{"CODEMPR", Variant(TDtmNmEncar::Empresa())}}));
+        };
+    }
+}

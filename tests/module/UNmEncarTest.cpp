@@ -665,6 +665,48 @@ TEST_P(FrmNmEncarTest, EmployeeAndReplacedEmployeePickedFromTheirListsAreValidat
     q->Cancel();
 }
 
+// The code lookups list the session company's rows and write the chosen code into their field;
+// those of the edit only act while the record is edited.
+TEST_P(FrmNmEncarTest, CodeLookupsFillTheirFieldFromTheCompanysRows) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    struct Caso {
+        TBotonLupa* boton;
+        const char* columna;
+        Variant valor;
+        const char* campo;
+    };
+    const Caso casos[] = {
+        {form->QPFldCOD_ESCR, "COD_ESCA", QStringLiteral("5"), "COD_ESCR"},
+        {form->QPFldCOD_EPRN, "COD_ESCA", QStringLiteral("6"), "COD_EPRN"},
+        {form->QPFieldAutRevo, "COD_EMPL", 79456123.0, "COD_PARV"},
+        {form->QPField2, "COD_EMPL", 52345678.0, "COD_AUTE"},
+    };
+    // Without an edit the edit's lookups show nothing.
+    FDialogs.ClearHistory();
+    form->QPField2->click();
+    EXPECT_EQ(FDialogs.Count(ScriptedDialogs::Kind::Modal), 0);
+    q->Insert();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        QStringList listados;
+        FDialogs.QueueModal(mrOk, [&](QDialog*) {
+            TDataSet* filas = Captura->CdsTmp;
+            for (filas->First(); !filas->Eof(); filas->Next())
+                listados << filas->FieldByName(QString::fromLatin1(c.columna))->AsString().trimmed();
+            ASSERT_TRUE(filas->Locate(QString::fromLatin1(c.columna), c.valor));
+            Captura->BitBtnAceptar->click();
+        });
+        c.boton->click();
+        EXPECT_EQ(q->FieldByName(QString::fromLatin1(c.campo))->AsString().trimmed(),
+                  c.valor.AsString().trimmed());
+        // The second company's people never appear.
+        EXPECT_FALSE(listados.contains(QStringLiteral("71222333")));
+    }
+    q->Cancel();
+}
+
 TEST_P(FrmNmEncarTest, ShowingTheFormStartsTheSessionOnce) {
     TFrmNmEncar* form = Cargar();
     ASSERT_NE(form, nullptr);
