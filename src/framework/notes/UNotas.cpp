@@ -199,10 +199,13 @@ void TFrmNotas::CrearComponentes() {
     DBNvgNotas->SetConfirmDelete(false);
     barra->addWidget(DBNvgNotas);
     SpdBttnGrilla = new TSpeedButton(this, QStringLiteral("SpdBttnGrilla"));
+    // Without the suite's pictures the two buttons carry their names.
+    SpdBttnGrilla->SetCaption(QStringLiteral("&Grilla"));
     SpdBttnGrilla->SetHint(QStringLiteral("Grilla"));
     SpdBttnGrilla->OnClick = [this](QObject*) { SpdBttnGrillaClick(); };
     barra->addWidget(SpdBttnGrilla);
     SpdBttnImprimir = new TSpeedButton(this, QStringLiteral("SpdBttnImprimir"));
+    SpdBttnImprimir->SetCaption(QStringLiteral("&Imprimir"));
     SpdBttnImprimir->SetHint(QStringLiteral("Imprimir"));
     SpdBttnImprimir->OnClick = [this](QObject*) { SpdBttnImprimirClick(); };
     barra->addWidget(SpdBttnImprimir);
