@@ -162,6 +162,8 @@ TFrmNmEncar::TFrmNmEncar(QWidget* parent, TDtmNmEncar* dtm)
     SBVacantes->OnClick = [this](QObject* s) { SBVacantesClick(s); };
     QPField1->OnClick = [this](QObject* s) { QPField1Click(s); };
     QPFldReemplazo->OnClick = [this](QObject* s) { QPFldReemplazoClick(s); };
+    QPFNmEncar->OnClick = [this](QObject* s) { QPFNmEncarClick(s); };
+    QPFContratos->OnClick = [this](QObject* s) { QPFContratosClick(s); };
     EnlazarLupasCodigos();
     EnlazarTipos();
 }

@@ -128,6 +128,8 @@ public:
     // The lookups of the employee and of the replaced employee (the session company's rows only).
     void QPField1Click(QObject* Sender);
     void QPFldReemplazoClick(QObject* Sender);
+    void QPFNmEncarClick(QObject* Sender);
+    void QPFContratosClick(QObject* Sender);
     // The lookups of positions, states, movements, chains, related positions and persons.
     void EnlazarLupasCodigos();
     // The type radio (the user's own choice): the defaults of a new record for its type, the

@@ -10,6 +10,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/data/Params.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/DialogService.h"
 
 void TFrmNmEncar::SBVacantesClick(QObject* Sender) {
     (void)Sender;
@@ -299,4 +300,118 @@ void TFrmNmEncar::EnlazarLupasCodigos() {
             Buscar(b, FDtm->RemoteServer(), Valores({{"CODEMPR", Variant(TDtmNmEncar::Empresa())}}));
         };
     }
+}
+
+// The assignments whose holder can be replaced in a chain (companies that mark occupancy).
+void TFrmNmEncar::QPFNmEncarClick(QObject* Sender) {
+    (void)Sender;
+    if (!FDtm)
+        return;
+    auto par = [&](const char* c) {
+        return FDtm->ParametroEncargo(QString::fromLatin1(c)).AsString().trimmed();
+    };
+    const QChar tipo = TipoActual();
+    QPFNmEncar->SQL()->Clear();
+    if (par("VAL_OCUP") != QLatin1String("S") || tipo == u'F' || tipo == u'L') {
+        ShowMessage(
+            QStringLiteral("La lista de encargos a reemplazar es solo para empresas que controlan la "
+                           "ocupación, en encargos que no son de funciones ni de control de tiempos."));
+        return;
+    }
+    const bool porCarrera =
+        par("VAL_TIPC") == QLatin1String("S") && !par("TIP_CARG").isEmpty() && tipo == u'C';
+    QStringList sql{QStringLiteral("SELECT A.COD_EMPL, B.NOM_EMPL, B.APE_EMPL, A.NRO_CONT, "),
+                    QStringLiteral("A.COD_CARG, C.NOM_CARG, A.RMT_ENCA, A.CON_FIJ4"),
+                    porCarrera ? QStringLiteral("FROM NM_ENCAR A, BI_EMPLE B, BI_CARGO C, AC_PLANT P")
+                               : QStringLiteral("FROM NM_ENCAR A, BI_EMPLE B, BI_CARGO C"),
+                    QStringLiteral("WHERE A.COD_EMPR = B.COD_EMPR AND"),
+                    QStringLiteral("A.COD_EMPL = B.COD_EMPL AND"),
+                    QStringLiteral("A.COD_EMPR = C.COD_EMPR AND"),
+                    QStringLiteral("A.COD_CARG = C.COD_CARG AND")};
+    if (porCarrera)
+        sql << QStringLiteral("A.COD_EMPR = P.COD_EMPR AND") << QStringLiteral("A.COD_EMPL = P.COD_EMPL AND")
+            << QStringLiteral("P.TIP_CARG = :TIPCARG AND");
+    if (par("USA_NOMB") != QLatin1String("S"))
+        sql << QStringLiteral("A.COD_EMPR = :CODEMPR AND A.OCU_PADO = 'N' AND A.TIP_ENCA <> 'F' AND")
+            << QStringLiteral("A.TIP_ENCA <> 'L' AND A.IND_ESTA = 'A'");
+    else
+        sql << QStringLiteral("A.TIP_ENCA <> 'F' AND A.TIP_ENCA <> 'L' AND")
+            << QStringLiteral("NOT EXISTS (SELECT 1 FROM NM_NOMEN N WHERE N.COD_EMPR = A.COD_EMPR")
+            << QStringLiteral("  AND N.ACT_IVOS = 'S' AND N.COD_EMRE = A.COD_EMPL) AND")
+            << QStringLiteral("A.COD_EMPR = :CODEMPR AND A.OCU_PADO = 'N' AND A.IND_ESTA = 'A' AND")
+            << QStringLiteral("A.COD_EMPL IN (SELECT COD_EMPL FROM AC_PLANT WHERE COD_EMPR = :CODEMPR)");
+    QPFNmEncar->SQL()->Assign(sql);
+    QPFNmEncar->SetDataSet(FDtm->QryNmEncar);
+    QPFNmEncar->Tag = 0;
+    QPFNmEncar->Titulo = QStringLiteral(" Lista de Encargos");
+    QPFNmEncar->TitulosColumnas = {
+        QString::fromUtf8("Identificación"), QStringLiteral("Nombres"),        QStringLiteral("Apellidos"),
+        QStringLiteral("Nro. Contrato"),     QStringLiteral("Cargo"),          QStringLiteral("Nombre Cargo"),
+        QStringLiteral("Consecutivo"),       QStringLiteral("Concepto Fijo 4")};
+    QPFNmEncar->Variables = {QStringLiteral("NRO_CONT"), QStringLiteral("COD_EMPL"),
+                             QStringLiteral("RMT_ENCA"), QStringLiteral("CON_FIJ4")};
+    QPFNmEncar->Destino = {QStringLiteral("NRO_CONR"), QStringLiteral("COD_EMRE"), QStringLiteral("RMT_ANTE"),
+                           QStringLiteral("CON_FI4R")};
+    // The absences of the chosen employee are checked by the replaced employee's own rule.
+    Buscar(QPFNmEncar, FDtm->RemoteServer(),
+           Valores({{"CODEMPR", Variant(TDtmNmEncar::Empresa())}, {"TIPCARG", Variant(par("TIP_CARG"))}}));
+}
+
+// The employees of the session company to replace among the contracts not held by an active
+// appointment (companies that work with appointments).
+void TFrmNmEncar::QPFContratosClick(QObject* Sender) {
+    (void)Sender;
+    if (!FDtm)
+        return;
+    auto par = [&](const char* c) {
+        return FDtm->ParametroEncargo(QString::fromLatin1(c)).AsString().trimmed();
+    };
+    const QChar tipo = TipoActual();
+    if (par("USA_NOMB") != QLatin1String("S") ||
+        !(par("VAL_OCUP") != QLatin1String("S") || tipo == u'F' || tipo == u'L'))
+        return;
+    const bool porCarrera =
+        par("VAL_TIPC") == QLatin1String("S") && !par("TIP_CARG").isEmpty() && tipo == u'C';
+    QStringList sql{
+        QStringLiteral("SELECT A.COD_EMPL, B.NOM_EMPL, B.APE_EMPL, A.NRO_CONT, A.COD_CARG, C.NOM_CARG,"),
+        QStringLiteral("       A.COD_ESCA, A.COD_ARBO, A.IDE_ARBO, A.COD_NIV1, A.COD_NIV2, A.COD_NIV3,"),
+        QStringLiteral("       A.COD_NIV4, A.COD_NIV5, A.COD_NIV6, A.COD_NIV7, A.RMT_NIVE, A.GAS_PERS,"),
+        QStringLiteral("       A.COD_CARE"),
+        porCarrera ? QStringLiteral("FROM NM_CONTR A, BI_EMPLE B, BI_CARGO C, AC_PLANT P")
+                   : QStringLiteral("FROM NM_CONTR A, BI_EMPLE B, BI_CARGO C"),
+        QStringLiteral("WHERE A.COD_EMPR = B.COD_EMPR"),
+        QStringLiteral("  AND A.COD_EMPL = B.COD_EMPL"),
+        QStringLiteral("  AND A.COD_EMPR = C.COD_EMPR"),
+        QStringLiteral("  AND A.COD_CARG = C.COD_CARG")};
+    if (porCarrera)
+        sql << QStringLiteral("  AND A.COD_EMPR = P.COD_EMPR")
+            << QStringLiteral("  AND A.COD_EMPL = P.COD_EMPL")
+            << QStringLiteral("  AND P.TIP_CARG = :TIPCARG");
+    sql << QStringLiteral("  AND NOT EXISTS (SELECT 1 FROM NM_NOMEN N WHERE N.COD_EMPR = A.COD_EMPR")
+        << QStringLiteral("                  AND N.ACT_IVOS = 'S' AND N.COD_EMRE = A.COD_EMPL)")
+        << QStringLiteral("  AND A.IND_ACTI <> 'I'") << QStringLiteral("  AND A.COD_EMPR = :CODEMPR");
+    QPFContratos->SQL()->Assign(sql);
+    QPFContratos->SetDataSet(FDtm->QryNmEncar);
+    QPFContratos->Titulo =
+        QStringLiteral(" Lista de Empleados  a Reemplazar  en Contratos No Activos en Nombramientos");
+    QStringList titulos{QString::fromUtf8("Identificación"),
+                        QStringLiteral("Nombres"),
+                        QStringLiteral("Apellidos"),
+                        QStringLiteral("Nro. Contrato"),
+                        QStringLiteral("Cargo"),
+                        QStringLiteral("Nombre Cargo"),
+                        QStringLiteral("Estado del Cargo"),
+                        QString::fromUtf8("Código Árbol"),
+                        QString::fromUtf8("Id. Árbol")};
+    for (int n = 1; n <= 7; ++n)
+        titulos << QStringLiteral("Nivel %1").arg(n);
+    titulos << QStringLiteral("Dependencia") << QStringLiteral("Gastos Personal")
+            << QStringLiteral("Cargo Relacionado");
+    QPFContratos->TitulosColumnas = titulos;
+    QPFContratos->Variables = {QStringLiteral("NRO_CONT"), QStringLiteral("COD_EMPL"),
+                               QStringLiteral("GAS_PERS")};
+    QPFContratos->Destino = {QStringLiteral("NRO_CONR"), QStringLiteral("COD_EMRE"),
+                             QStringLiteral("GAS_PERR")};
+    Buscar(QPFContratos, FDtm->RemoteServer(),
+           Valores({{"CODEMPR", Variant(TDtmNmEncar::Empresa())}, {"TIPCARG", Variant(par("TIP_CARG"))}}));
 }

@@ -707,6 +707,41 @@ TEST_P(FrmNmEncarTest, CodeLookupsFillTheirFieldFromTheCompanysRows) {
     q->Cancel();
 }
 
+// A company that marks occupancy picks the replaced employee among the unoccupied active
+// assignments: the holder's contract, the assignment's number and its concept 4 come with him.
+TEST_P(FrmNmEncarTest, TheReplacedEmployeeOfAChainComesFromHisAssignment) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    auto f = [&](const char* c) { return q->FieldByName(QString::fromLatin1(c)); };
+    q->Insert();
+    f("TIP_ENCA")->SetAsString(QStringLiteral("T"));
+    f("FEC_INIC")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 2, 1)));
+    f("FEC_FINA")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 2, 28)));
+    f("COD_EMPL")->SetAsFloat(80555777);
+    form->ValidarParametros();
+    EXPECT_FALSE(form->QPFNmEncar->isHidden());
+    EXPECT_TRUE(form->QPFldReemplazo->isHidden());
+    QList<int> numeros;
+    FDialogs.QueueModal(mrOk, [&](QDialog*) {
+        TDataSet* filas = Captura->CdsTmp;
+        for (filas->First(); !filas->Eof(); filas->Next())
+            numeros << filas->FieldByName(QStringLiteral("RMT_ENCA"))->AsInteger();
+        ASSERT_TRUE(filas->Locate(QStringLiteral("RMT_ENCA"), 5));
+        Captura->BitBtnAceptar->click();
+    });
+    form->QPFNmEncar->click();
+    // Active, unoccupied assignments that are neither commissions nor time control.
+    EXPECT_TRUE(numeros.contains(5));
+    EXPECT_FALSE(numeros.contains(1)); // occupied
+    EXPECT_FALSE(numeros.contains(4)); // a commission
+    EXPECT_FALSE(numeros.contains(6)); // inactive
+    EXPECT_EQ(f("COD_EMRE")->AsFloat(), 1022333444);
+    EXPECT_EQ(f("NRO_CONR")->AsString().trimmed(), "2022-0013");
+    EXPECT_EQ(f("RMT_ANTE")->AsInteger(), 5);
+    q->Cancel();
+}
+
 TEST_P(FrmNmEncarTest, ShowingTheFormStartsTheSessionOnce) {
     TFrmNmEncar* form = Cargar();
     ASSERT_NE(form, nullptr);
