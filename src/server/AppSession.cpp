@@ -353,6 +353,9 @@ void TAppSession::ApplyAccess() {
     guard.insert = FLoggedIn && FRights.insert;
     guard.update = FLoggedIn && FRights.edit;
     guard.remove = FLoggedIn && FRights.remove;
+    guard.scopeReads = FLoggedIn;
+    for (const QString& t : FContext.CompanyTables())
+        guard.companyTables.insert(t);
     FDb->SetClientGuard(std::move(guard));
     FDb->ScopeCompanies(ServerDb(), FContext.CompanyTables(), FLoggedIn ? FUser.companies : QList<int>());
 }

@@ -289,13 +289,33 @@ TEST_P(AuthorizationTest, OneCompanyUserWorksOnlyInItsCompany) {
     ASSERT_EQ(all.rows.size(), 3u);
     for (const auto& row : all.rows)
         EXPECT_EQ(row[0].AsInteger(), 1);
-    if (IsPg()) {
-        // The engine itself hides the rows: even a text that does not return the company.
-        const TProviderRecords n = c->AS_GetRecords(
-            QStringLiteral("DtsPTemporal"), {},
-            Variant(QStringLiteral("SELECT COUNT(*) AS N FROM GN_CCOST WHERE COD_EMPR = 2")));
-        EXPECT_EQ(n.rows[0][0].AsInteger(), 0);
+    // The engine itself hides the rows, also from texts that do not return the company, and the
+    // tables behind the session's views are not read directly.
+    for (const char* text :
+         {"SELECT COUNT(*) AS N FROM GN_CCOST WHERE COD_EMPR = 2",
+          "SELECT COUNT(*) AS N FROM (SELECT NOM_CCOS FROM GN_CCOST WHERE COD_EMPR = 2) X",
+          "SELECT (SELECT MAX(NOM_CCOS) FROM GN_CCOST WHERE COD_EMPR = 2) AS N FROM GN_EMPRE"}) {
+        SCOPED_TRACE(text);
+        const TProviderRecords n =
+            c->AS_GetRecords(QStringLiteral("DtsPTemporal"), {}, Variant(QString::fromLatin1(text)));
+        ASSERT_EQ(n.rows.size(), 1u);
+        EXPECT_TRUE(n.rows[0][0].IsNull() || n.rows[0][0].AsInteger() == 0);
     }
+    EXPECT_FALSE(Run(*c, true, QStringLiteral("SELECT COUNT(*) AS N FROM main.GN_CCOST WHERE COD_EMPR = 2"))
+                     .isEmpty());
+    if (!IsPg()) { // SQLite takes a quoted text for a table name: it reads the view all the same
+        const TProviderRecords q = c->AS_GetRecords(
+            QStringLiteral("DtsPTemporal"), {},
+            Variant(QStringLiteral("SELECT COUNT(*) AS N FROM 'GN_CCOST' WHERE COD_EMPR = 2")));
+        EXPECT_EQ(q.rows[0][0].AsInteger(), 0);
+    }
+    // A query of another table still reads, and the user's own company stays whole.
+    EXPECT_EQ(
+        c->AS_GetRecords(QStringLiteral("DtsPTemporal"), {},
+                         Variant(QStringLiteral("SELECT COUNT(*) AS N FROM GN_CCOST WHERE COD_EMPR = 1")))
+            .rows[0][0]
+            .AsInteger(),
+        3);
 
     auto key2 = TValues{{QStringLiteral("COD_EMPR"), 2}, {QStringLiteral("COD_CCOS"), 100}};
     TDeltaRow mod;

@@ -106,14 +106,17 @@ void ChrFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // reaches, whatever way the text names them (quoted, in a CTE, a subquery or a trigger).
 struct TAuthorizerState {
     const TClientGuard* guard = nullptr;
-    QString denial; // why the last refusal refused
+    QString denial;             // why the last refusal refused
+    QSet<QString> companyReads; // company tables the statement reads
+    bool throughViews = false;  // company tables are read through the session's views only
 };
 
 QString Upper(const char* s) {
     return s ? QString::fromUtf8(s).toUpper() : QString();
 }
 
-int ClientAuthorizer(void* data, int action, const char* a1, const char* a2, const char* a3, const char*) {
+int ClientAuthorizer(void* data, int action, const char* a1, const char* a2, const char* a3,
+                     const char* inner) {
     auto* st = static_cast<TAuthorizerState*>(data);
     const TClientGuard& g = *st->guard;
     auto deny = [&](QString why) {
@@ -131,6 +134,14 @@ int ClientAuthorizer(void* data, int action, const char* a1, const char* a2, con
         if (g.hiddenColumns.contains(table + u'.' + Upper(a2)))
             return deny(
                 QStringLiteral("la columna %1.%2 es de uso reservado del servidor").arg(table, Upper(a2)));
+        if (g.scopeReads && g.companyTables.contains(table)) {
+            if (!st->throughViews)
+                st->companyReads.insert(table);
+            else if (Upper(a3) == QLatin1String("MAIN") && !inner)
+                return deny(
+                    QStringLiteral("la tabla %1 se lee solo con las filas de las empresas del usuario")
+                        .arg(table));
+        }
         return SQLITE_OK;
     }
     case SQLITE_INSERT:
@@ -168,14 +179,31 @@ public:
         const QByteArray text =
             SqlText::Rewrite(parsed, [](int i) { return QStringLiteral("?%1").arg(i + 1); }).toUtf8();
         sqlite3* db = conn.Handle();
-        TAuthorizerState auth{&conn.ClientGuard(), {}};
-        if (clientText)
-            sqlite3_set_authorizer(db, ClientAuthorizer, &auth);
+        conn.DropPendingViews();
+        TAuthorizerState auth{&conn.ClientGuard(), {}, {}, false};
         const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), 0, &FStmt, &tail);
-        if (clientText)
-            sqlite3_set_authorizer(db, nullptr, nullptr);
+        auto prepare = [&] {
+            if (clientText)
+                sqlite3_set_authorizer(db, ClientAuthorizer, &auth);
+            const int r = sqlite3_prepare_v3(db, text.constData(), int(text.size()), 0, &FStmt, &tail);
+            if (clientText)
+                sqlite3_set_authorizer(db, nullptr, nullptr);
+            return r;
+        };
+        int rc = prepare();
+        // A client's query of company tables is prepared again over the session's views of them,
+        // which hold only the rows of the session's companies (the authorizer then refuses the
+        // tables themselves). A statement that writes is kept to those companies by the triggers.
+        if (rc == SQLITE_OK && FStmt && !auth.companyReads.isEmpty() && sqlite3_stmt_readonly(FStmt)) {
+            sqlite3_finalize(FStmt);
+            FStmt = nullptr;
+            FViews = QStringList(auth.companyReads.cbegin(), auth.companyReads.cend());
+            conn.AcquireCompanyViews(FViews);
+            auth.throughViews = true;
+            rc = prepare();
+        }
         if (rc != SQLITE_OK) {
+            ReleaseViews();
             if (rc == SQLITE_AUTH)
                 throw EDbError(
                     auth.denial.isEmpty()
@@ -188,6 +216,7 @@ public:
         if (tail && !SqlText::Parse(QString::fromUtf8(tail)).tokens.isEmpty()) {
             sqlite3_finalize(FStmt);
             FStmt = nullptr;
+            ReleaseViews();
             throw EDbError(QStringLiteral("Solo se permite una sentencia SQL por solicitud."));
         }
         const int n = sqlite3_column_count(FStmt);
@@ -203,14 +232,17 @@ public:
                 c.type = TypeOfDecl(QString::fromUtf8(d).toUpper(), c.size);
             if (!c.table.isEmpty() && !c.column.isEmpty()) {
                 int notNull = 0, pk = 0, autoinc = 0;
-                sqlite3_table_column_metadata(db, nullptr, sqlite3_column_table_name(FStmt, i),
-                                              sqlite3_column_origin_name(FStmt, i), nullptr, nullptr,
-                                              &notNull, &pk, &autoinc);
+                sqlite3_table_column_metadata(
+                    db, sqlite3_column_database_name(FStmt, i), sqlite3_column_table_name(FStmt, i),
+                    sqlite3_column_origin_name(FStmt, i), nullptr, nullptr, &notNull, &pk, &autoinc);
                 c.notNull = notNull != 0;
             }
         }
     }
-    ~TSqliteStatement() override { sqlite3_finalize(FStmt); }
+    ~TSqliteStatement() override {
+        sqlite3_finalize(FStmt);
+        ReleaseViews();
+    }
 
     const QStringList& ParamNames() const override { return FNames; }
 
@@ -360,6 +392,11 @@ public:
     bool IsReadOnly() const override { return sqlite3_stmt_readonly(FStmt) != 0; }
 
 private:
+    void ReleaseViews() {
+        if (!FViews.isEmpty())
+            FConn.ReleaseCompanyViews(FViews);
+        FViews.clear();
+    }
     void Reset() {
         if (!FReset) {
             sqlite3_reset(FStmt);
@@ -370,6 +407,7 @@ private:
 
     TSqliteConnection& FConn;
     sqlite3_stmt* FStmt = nullptr;
+    QStringList FViews; // the session's company views this statement reads
     QStringList FNames;
     std::vector<TDbColumn> FColumns;
     bool FPending = false;
@@ -383,6 +421,42 @@ private:
 int SqliteProgress(void* data) {
     auto* c = static_cast<TSqliteConnection*>(data);
     return c->FDeadlineMs > 0 && QDeadlineTimer::current().deadline() > c->FDeadlineMs ? 1 : 0;
+}
+
+void TSqliteConnection::AcquireCompanyViews(const QStringList& tables) {
+    for (const QString& t : tables) {
+        if (FViewRefs[t]++ > 0)
+            continue;
+        FPendingDrops.removeAll(t);
+        Exec(QStringLiteral(
+                 "CREATE TEMP VIEW IF NOT EXISTS %1 AS SELECT * FROM main.%1 WHERE COD_EMPR IS NULL OR "
+                 "COD_EMPR IN (SELECT COD_EMPR FROM temp.ZEL_EMPRESAS)")
+                 .arg(t)
+                 .toUtf8()
+                 .constData());
+    }
+}
+
+void TSqliteConnection::ReleaseCompanyViews(const QStringList& tables) {
+    for (const QString& t : tables) {
+        auto it = FViewRefs.find(t);
+        if (it == FViewRefs.end() || --*it > 0)
+            continue;
+        FViewRefs.erase(it);
+        FPendingDrops.append(t);
+    }
+    DropPendingViews();
+}
+
+void TSqliteConnection::DropPendingViews() {
+    for (qsizetype i = FPendingDrops.size() - 1; i >= 0; --i) {
+        // A view left in place would stand in front of the table for the server's own writes.
+        char* err = nullptr;
+        const QByteArray sql = QStringLiteral("DROP VIEW IF EXISTS temp.%1").arg(FPendingDrops[i]).toUtf8();
+        if (sqlite3_exec(FDb, sql.constData(), nullptr, nullptr, &err) == SQLITE_OK)
+            FPendingDrops.removeAt(i);
+        sqlite3_free(err);
+    }
 }
 
 void TSqliteConnection::Interrupt() {

@@ -2,6 +2,8 @@
 
 #include "server/db/DbConnection.h"
 
+#include <QHash>
+
 #include <atomic>
 
 struct sqlite3;
@@ -35,6 +37,12 @@ public:
     void Interrupt() override;
     // Starts the time limit of a statement that is about to run.
     void ArmDeadline();
+    // Views of the session over `tables` (same names, in the temp schema, so they come first):
+    // only the rows of the session's companies. Counted: the last release drops them.
+    void AcquireCompanyViews(const QStringList& tables);
+    void ReleaseCompanyViews(const QStringList& tables);
+    // Drops views whose drop failed before (a statement was still reading).
+    void DropPendingViews();
 
     sqlite3* Handle() const { return FDb; }
     [[noreturn]] void Raise(int rc) const;
@@ -47,6 +55,8 @@ private:
     sqlite3* FDb = nullptr;
     QStringList FScopedTables; // tables that have this connection's company triggers
     int FTimeoutMs = 0;
+    QHash<QString, int> FViewRefs;
+    QStringList FPendingDrops;
     std::atomic<bool> FInterrupted{false};
     qint64 FDeadlineMs = 0; // steady-clock time past which the running statement is interrupted
     friend int SqliteProgress(void*);
