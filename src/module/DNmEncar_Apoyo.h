@@ -93,15 +93,16 @@ inline void Consultar(TClientDataSet* ds, const QStringList& lineas, const TValo
     ds->Open();
 }
 
-// The record's data values at construction; Restaurar puts them back without running the fields'
-// rules (they were the values before the refused write) together with the replaced placement and
+// The record's data and calculated values at construction; Restaurar puts them back without running
+// the fields' rules (they were the values before the refused write) together with the replaced placement and
 // the names flag.
 class TInstantanea {
 public:
     explicit TInstantanea(TDataSet* ds) : FDs(ds), FUbicacion(gUbicacionReemplazo), FCalc(gBoCalcNombres) {
         const int fila = ds->CurrentRow();
+        // The calculated names too: a rule may have shown the refused employee's before refusing.
         for (TField* f : ds->Fields())
-            if (f->FieldKind() == fkData)
+            if (f->FieldKind() == fkData || f->FieldKind() == fkCalculated)
                 FValores.push_back({f, ds->RecordValue(fila, f)});
     }
     void Restaurar() {

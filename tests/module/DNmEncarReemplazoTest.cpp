@@ -223,6 +223,9 @@ TEST_P(DNmEncarReemplazoTest, RefusalsLeaveTheRecordAsItWas) {
         FDtm->VistaSinForma().Llamadas.clear();
         EXPECT_EQ(Failure([&] { F("COD_EMRE")->SetAsFloat(c.empleado); }), c.mensaje.toStdString());
         EXPECT_TRUE(F("COD_EMRE")->IsNull());
+        // Nor the refused employee's names on the screen.
+        EXPECT_TRUE(F("DtfNmbEmpleadoR")->IsNull()) << F("DtfNmbEmpleadoR")->AsString().toStdString();
+        EXPECT_TRUE(F("DtfApeEmpleadoR")->IsNull());
         EXPECT_TRUE(Valores() == antes);
         EXPECT_EQ(gUbicacionReemplazo.RMT_NIVE, ubicacion.RMT_NIVE);
         EXPECT_TRUE(gBoCalcNombres);
