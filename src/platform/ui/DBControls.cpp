@@ -153,8 +153,12 @@ void TDBEdit::DataChange() {
             setMaxLength(length);
         // The same text is not set again: the user's selection and cursor stay.
         const QString t = FFocused && FLink.CanModify() ? f->Text() : f->DisplayText();
-        if (t != text())
+        if (t != text()) {
             setText(t);
+            // An edit the user is not in shows the start of a text longer than itself.
+            if (!FFocused)
+                setCursorPosition(0);
+        }
     } else {
         clear();
     }

@@ -43,9 +43,10 @@ TEST_F(DBControlsTest, TypingInBrowseStartsTheEditAndTheTextLandsOnExit) {
     EXPECT_EQ(people.ds->State(), dsBrowse);
     EXPECT_EQ(edit.text(), "Eva");
 
-    // A scroll shows the next record's value.
+    // A scroll shows the next record's value, from its start (a long name shows its beginning).
     people.ds->Next();
     EXPECT_EQ(edit.text(), "Beto");
+    EXPECT_EQ(edit.cursorPosition(), 0);
 }
 
 TEST_F(DBControlsTest, PostWritesTheTextStillPendingInAControl) {
