@@ -5,6 +5,7 @@
 #include "framework/forms/Ugnnorma.h"
 #include "framework/qbe/UQbeDialog.h"
 #include "framework/translation/OxlemClientLibrary.h"
+#include "module/ModuleComandos.h"
 #include "module/ModuleForms.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Application.h"
@@ -80,6 +81,7 @@ WId LoadModule(const TLoadArguments& args) {
     InstallTranslation();
     TfrmFormaMaestro::AboutDialogFactory() = CrearAcercaDe;
     InstalarActualizacionGrupo();
+    InstalarComandosMaestro();
     SessionArgs() = SessionArgsFromLoad(args);
     try {
         objects.Create(ModuleCreationSteps());

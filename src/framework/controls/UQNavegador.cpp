@@ -2,6 +2,8 @@
 
 #include "framework/controls/SuiteGlyphs.h"
 
+#include <QEvent>
+
 namespace {
 
 struct TBotonSuite {
@@ -54,4 +56,10 @@ TQNavegador::TQNavegador(QWidget* parent, const QString& name) : TDBNavigator(pa
             b->setIconSize(QSize(16, 14));
         }
     }
+}
+
+void TQNavegador::changeEvent(QEvent* event) {
+    TDBNavigator::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && isEnabled())
+        UpdateButtons();
 }

@@ -8,6 +8,11 @@ class TQNavegador : public TDBNavigator {
     Q_OBJECT
 public:
     explicit TQNavegador(QWidget* parent = nullptr, const QString& name = {});
+
+protected:
+    // The buttons follow the dataset only while the navigator is enabled; a change made while a
+    // modal window had it disabled (a lookup's pick) is taken up when it is enabled again.
+    void changeEvent(QEvent* event) override;
 };
 
 // The name and the hint of a navigator button as the suite gives them.

@@ -315,12 +315,16 @@ void TfrmFormaMaestro::ConectarHandlers() {
         b->OnMouseLeave = [this](QObject* s) { ObjectMouseLeave(s); };
     }
     // Commands whose feature is not built yet say so; each is wired to its feature when it lands.
-    for (TSpeedButton* b : {spbReporte, spbPreview, SpdBttnGraph, SpBAyuda, SpExportaExcel, spAccessExport,
-                            SpdBttnCorreo, SpFiltroFecha, TBtnFiltro})
+    for (TSpeedButton* b : {spbReporte, spbPreview, SpdBttnGraph, SpdBttnCorreo, SpFiltroFecha, TBtnFiltro})
         b->OnClick = NotAvailableHandler(b->Hint());
-    for (TMenuItem* m : {Imprimir3, Imprimir1, PrepararPgina1, Texto1, XML1, LogRegistro2, LogGeneral2,
-                         LogRegistro1, LogGeneral1, GenerarReportes1, zzz1, Ayuda1})
+    for (TMenuItem* m : {Imprimir3, Imprimir1, PrepararPgina1, LogRegistro2, LogGeneral2, LogRegistro1,
+                         LogGeneral1, GenerarReportes1, zzz1, Ayuda1})
         m->OnClick = NotAvailableHandler(m->Caption());
+    SpBAyuda->OnClick = [this](QObject* s) { SpBAyudaClick(s); };
+    SpExportaExcel->OnClick = [this](QObject* s) { SpBExcelClick(s); };
+    spAccessExport->OnClick = [this](QObject* s) { spAccessExportClick(s); };
+    Texto1->OnClick = [this](QObject* s) { Texto1Click(s); };
+    XML1->OnClick = [this](QObject* s) { MnuIExportXMLClick(s); };
     SpeedButton2->OnClick = [this](QObject* s) { SpeedButton2Click(s); };
     Copiar1->OnClick = [this](QObject* s) { SpeedButton2Click(s); };
     Cortar1->OnClick = [this](QObject* s) { SpbCortarClick(s); };
@@ -383,7 +387,7 @@ void TfrmFormaMaestro::GnNormaFormCreate(QObject*) {
     parametros->Add(depend);
     list->Add(depend);
     depend->OnClick = [this](QObject* s) { MostrarLibreriasVinculadas(s); };
-    brenf->OnClick = NotAvailableHandler(brenf->Caption());
+    brenf->OnClick = [this](QObject* s) { MnuIGnBrenfClick(s); };
     auto* traductor = new TQLngDefi(nullptr, QStringLiteral("QLngDefiTervix"));
     list->Add(traductor);
     // "&Parámetros" goes where the "?" menu stands.
@@ -795,19 +799,17 @@ void TfrmFormaMaestro::QBE1Click(QObject*) {
 
 void TfrmFormaMaestro::DBQbe1Click(QObject*) {
     ValidarDtsState(MasterDataSet());
-    // The dynamic-report, graph and Word-merge menus are built on the first query of the session.
-    if (Bandera)
+    // The dynamic-report and Word-merge menus are built on the first query of the session.
+    if (Bandera) {
         Bandera = false;
+        ConstruirMenuReportes();
+        ConstruirMenuWord();
+    }
     AplicarVista(true);
 }
 
 void TfrmFormaMaestro::NotasTervixClick(QObject*) {
     ValidarDtsState(MasterDataSet());
-}
-
-void TfrmFormaMaestro::SpdBttnReportesClick(QObject*) {
-    ValidarDtsState(MasterDataSet());
-    ShowNotAvailable(SpdBttnReportes->Hint());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -220,6 +220,46 @@ public:
     using TComandoForma = std::function<void(TfrmFormaMaestro* forma)>;
     static TComandoForma& ActualizacionGrupoGeneral();
 
+    // The commands of the output features (reports, Word merge, exports, flags) live above this
+    // layer: the module installs them at load. A command with none says it is not available.
+    struct TComandosSalida {
+        // Each answers whether the kept entries of its menu changed (the menu is then rebuilt).
+        std::function<bool(TfrmFormaMaestro*)> reporteNuevo, reporteEditar, reporteEliminar;
+        std::function<void(TfrmFormaMaestro*, int rmt)> reporteAbrir;
+        std::function<bool(TfrmFormaMaestro*)> wordNuevo, wordEditar, wordEliminar;
+        std::function<void(TfrmFormaMaestro*, int rmt)> wordAbrir;
+        // The export field chooser on the dataset to export, with the user type.
+        std::function<void(TfrmFormaMaestro*, TDataSet*)> exportarExcel, exportarAccess;
+        // The flags dialog over the program's flags (Sesion().gSlVariablesBrenf).
+        TDialogFactory brenflags;
+    };
+    static TComandosSalida& ComandosSalida();
+
+    // ---- the commands' menus (Ugnnorma_Comandos.cpp)
+    TMenuItem *MnuExportarExcel = nullptr, *MnuExportarAccess = nullptr, *MnuCorreo = nullptr,
+              *MnuReportes = nullptr, *MnuGraficas = nullptr, *MnuWord = nullptr, *MnuSumatoria = nullptr,
+              *MnuCalculadora = nullptr;
+    // The run-time items of "E&xportar" and "Herramientas", enabled like their buttons.
+    void CrearMenusComandos();
+    // The kept dynamic reports and Word merges of the program under their menus.
+    void ConstruirMenuReportes();
+    void ConstruirMenuWord();
+    // The record number of a kept entry from its caption ("&12 Nombre" gives 12); -1 when none.
+    static int NumeroEntradaMenu(const QString& caption);
+    void ClickReporteDinamico(QObject* Sender);
+    void EditarReporteDinamicos1Click(QObject* Sender);
+    void EliminarReportesDinamicos1Click(QObject* Sender);
+    void SpBAyudaClick(QObject* Sender);
+    void ClickCombinacionWord(QObject* Sender);
+    void EditarCombinacionWord1Click(QObject* Sender);
+    void EliminarCombinacionWord1Click(QObject* Sender);
+    void SpBExcelClick(QObject* Sender);
+    void spAccessExportClick(QObject* Sender);
+    // The selection as a tab-separated text file and as an XML data packet.
+    void Texto1Click(QObject* Sender);
+    void MnuIExportXMLClick(QObject* Sender);
+    void MnuIGnBrenfClick(QObject* Sender);
+
     // Data modules whose texts the company switch translates and whose query-by-example buttons
     // take the session's date format (the general library's is always included).
     static void RegistrarModuloDatos(QObject* dataModule);

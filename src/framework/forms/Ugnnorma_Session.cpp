@@ -189,6 +189,7 @@ void TfrmFormaMaestro::FormCreate(QObject*) {
     a.gStArgTipoUsua = Texto(r, 11);
     gBoTraza = r.size() - 1 > 14 ? Logico(r, 15) : false;
     AsignarPermisos();
+    CrearMenusComandos();
     AsignarServidorComponentes();
 
     // 8.

@@ -125,8 +125,11 @@ void TMenuItem::Rebuild() {
     EnsureSubMenu();
     FMenu->clear();
     for (TMenuItem* item : FItems) {
-        if (item->text() == QLatin1String("-"))
+        // A "-" item is a separator: the text goes, or the menu would show it as a label.
+        if (item->text() == QLatin1String("-")) {
             item->setSeparator(true);
+            item->setText(QString());
+        }
         FMenu->addAction(item);
     }
 }

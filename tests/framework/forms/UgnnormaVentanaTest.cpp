@@ -301,8 +301,6 @@ TEST_P(UgnnormaVentana, CommandsNotBuiltYetSayTheyAreNotAvailable) {
         {boton(f.SpFiltroFecha), QStringLiteral("Filtro por Fecha de Auditoría")},
         {boton(f.TBtnFiltro), QStringLiteral("Ejecutar Filtros")},
         {menu(f.Imprimir1), QStringLiteral("Imprimir")},
-        {menu(f.Texto1), QStringLiteral("Texto")},
-        {menu(f.XML1), QStringLiteral("XML")},
         {menu(f.LogRegistro1), QStringLiteral("Por Registro")},
         {menu(f.LogGeneral2), QStringLiteral("General")},
         {menu(f.GenerarReportes1), QStringLiteral("Generar Reportes")},
