@@ -25,8 +25,10 @@ template <typename T> T RoundTo(double value) {
     if (!std::isfinite(value))
         Overflow();
     const double r = std::nearbyint(value); // default rounding mode: to nearest, ties to even
-    if (r < static_cast<double>(std::numeric_limits<T>::min()) ||
-        r > static_cast<double>(std::numeric_limits<T>::max()))
+    // The upper bound is exclusive and exact: the largest 64-bit integer has no double, and its
+    // nearest one (2^63) is already out of range.
+    const double upper = std::ldexp(1.0, std::numeric_limits<T>::digits);
+    if (r < static_cast<double>(std::numeric_limits<T>::min()) || r >= upper)
         Overflow();
     return static_cast<T>(r);
 }

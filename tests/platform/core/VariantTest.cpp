@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 
 namespace {
@@ -67,8 +69,7 @@ TEST(Variant, TextConversions) {
               "'abc' no es un valor entero válido");
     EXPECT_EQ(MessageOf<EConvertError>([] { (void)Variant("").AsInteger(); }),
               "'' no es un valor entero válido");
-    EXPECT_EQ(MessageOf<EConvertError>([] { (void)Variant("x").AsFloat(); }),
-              "'x' no es un número válido");
+    EXPECT_EQ(MessageOf<EConvertError>([] { (void)Variant("x").AsFloat(); }), "'x' no es un número válido");
     EXPECT_EQ(MessageOf<EConvertError>([] { (void)Variant("31/02/2024").AsDateTime(); }),
               "'31/02/2024' no es una fecha válida");
     EXPECT_EQ(MessageOf<EConvertError>([] { (void)Variant("si").AsBoolean(); }),
@@ -87,6 +88,11 @@ TEST(Variant, NumbersToTextAndBack) {
     EXPECT_EQ(Variant(-2.5).AsInteger(), -2);
     EXPECT_THROW((void)Variant(1e12).AsInteger(), EVariantError);
     EXPECT_EQ(Variant(1e12).AsInt64(), 1000000000000LL);
+    // 2^63 is past the largest 64-bit integer; -2^63 is its smallest.
+    EXPECT_THROW((void)Variant(9223372036854775808.0).AsInt64(), EVariantError);
+    EXPECT_EQ(Variant(-9223372036854775808.0).AsInt64(), std::numeric_limits<qint64>::min());
+    EXPECT_THROW((void)Variant(2147483648.0).AsInteger(), EVariantError);
+    EXPECT_EQ(Variant(2147483647.0).AsInteger(), 2147483647);
 }
 
 TEST(Variant, EqualityAcrossTypes) {
