@@ -8,6 +8,8 @@
 #include "features/export/UGnExcex.h"
 #include "features/flags/UDlgBrenflags.h"
 #include "features/report/ReportPreview.h"
+#include "features/word/UCrearWord.h"
+#include "features/word/UEliminarWord.h"
 #include "framework/forms/UgnnormaServidor.h"
 #include "module/ModuleComandos.h"
 #include "platform/data/Fields.h"
@@ -19,6 +21,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QXmlStreamReader>
 
 namespace {
@@ -317,5 +320,127 @@ TEST_P(MaestraComandos, NavigatorFollowsAChangeMadeWhileAModalWindowWasUpAndSepa
 
 INSTANTIATE_TEST_SUITE_P(Db, MaestraComandos, ::testing::Values(TTestDb::Sqlite, TTestDb::Postgres),
                          TestDbName);
+
+// The word processor stand-in writes its arguments to a file; HOME is a folder of the test, so
+// the merges' folder on its desktop is too.
+class MaestraWord : public MaestraComandos {
+protected:
+    void SetUp() override {
+        MaestraComandos::SetUp();
+        if (IsSkipped())
+            return;
+        FHome = qgetenv("HOME");
+        FXdg = qgetenv("XDG_CONFIG_HOME");
+        FProcesador = qgetenv("ZEL_WORD_PROCESSOR");
+        qputenv("HOME", Dir.path().toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
+        Lanzados = Dir.filePath(S("args.txt"));
+        const QString fake = Dir.filePath(S("fakeword"));
+        QFile f(fake);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(S("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n").arg(Lanzados).toUtf8());
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("ZEL_WORD_PROCESSOR", (u'"' + fake + S("\" --writer")).toUtf8());
+        FActivo = true;
+    }
+    void TearDown() override {
+        if (FActivo) {
+            qputenv("HOME", FHome);
+            FXdg.isEmpty() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", FXdg);
+            FProcesador.isEmpty() ? qunsetenv("ZEL_WORD_PROCESSOR")
+                                  : qputenv("ZEL_WORD_PROCESSOR", FProcesador);
+        }
+        MaestraComandos::TearDown();
+    }
+    // The arguments of the word processor's last start (waits for it).
+    QStringList Lanzamiento() {
+        for (int i = 0; i < 200 && !QFile::exists(Lanzados); ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(50);
+        }
+        QFile f(Lanzados);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QStringList out = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        f.close();
+        QFile::remove(Lanzados);
+        return out;
+    }
+
+    QString Lanzados;
+    QByteArray FHome, FXdg, FProcesador;
+    bool FActivo = false;
+};
+
+TEST_P(MaestraWord, MergeIsCreatedRunFromItsEntryAndDeleted) {
+    TFrmPrueba& f = Abrir();
+    const QStringList fijas{S("&Insertar"), S("&Eliminar"), S("E&ditar")};
+    EXPECT_EQ(Entradas(f.MnuWord), fijas);
+    QString plantilla, datos;
+    Dialogos.QueueModal(mrOk, [&](QDialog* d) {
+        auto* w = qobject_cast<TFrmCrearWord*>(d);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->gQrPrinc, f.Qry);
+        EXPECT_EQ(w->gStNombProg, kProgram);
+        w->SeleccionarCampo(true);
+        w->BtnGenerarClick(nullptr);
+        w->BtnPlantillaClick(nullptr);
+        plantilla = w->LblDirePlantilla->Caption() + w->EdtFilePlantilla->text();
+        datos = w->LblDireDatos->Caption() + w->EdtFileDatos->text();
+        w->EdtNomRepo->setText(S("Cartas"));
+        w->GuardarReporte();
+    });
+    f.SpBAyuda->Click();
+    EXPECT_EQ(Lanzamiento(), (QStringList{S("--writer"), plantilla}));
+    EXPECT_EQ(Entradas(f.MnuWord), (fijas + QStringList{S("|"), S("&1 Cartas")}));
+
+    // The entry writes the data file again from the selection and opens the template.
+    {
+        QFile viejo(datos);
+        ASSERT_TRUE(viejo.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        viejo.write("viejo");
+    }
+    TMenuItem* entrada = Entrada(f.MnuWord, S("&1 Cartas"));
+    ASSERT_TRUE(entrada);
+    entrada->OnClick(entrada);
+    EXPECT_EQ(Lanzamiento(), (QStringList{S("--writer"), plantilla}));
+    QFile archivo(datos);
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    const QString contenido = QString::fromUtf8(archivo.readAll());
+    EXPECT_FALSE(contenido.contains(S("viejo")));
+    for (f.Qry->First(); !f.Qry->Eof(); f.Qry->Next())
+        EXPECT_TRUE(contenido.contains(f.Qry->FieldByName(S("NOM_CCOS"))->AsString().trimmed()));
+    archivo.close();
+
+    // A kept merge whose template is gone: the message with the command's text in front.
+    ASSERT_TRUE(QFile::remove(plantilla));
+    try {
+        entrada->OnClick(entrada);
+        ADD_FAILURE() << "no refusal";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(
+            S("Se produjo un error durante la apertura de la combinación de correspondencia: ")))
+            << e.Message().toStdString();
+    }
+
+    // Deleting it takes its row, its data file and its menu entry.
+    Dialogos.QueueModal(mrOk, [&](QDialog* d) {
+        auto* w = qobject_cast<TFrmEliminarWord*>(d);
+        ASSERT_TRUE(w);
+        ASSERT_EQ(w->QLC->Count(), 1);
+        w->QLC->SetSelected(0, true);
+        w->BtnAceptarClick(nullptr);
+    });
+    Dialogos.QueueMessageAnswer(IDYES);
+    TMenuItem* eliminar = Entrada(f.MnuWord, S("&Eliminar"));
+    eliminar->OnClick(eliminar);
+    EXPECT_EQ(Entradas(f.MnuWord), fijas);
+    EXPECT_FALSE(QFile::exists(datos));
+    auto db = FServer->OpenDb();
+    EXPECT_EQ(Db::Scalar(*db, S("SELECT COUNT(*) FROM GN_CWORD")).AsInteger(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, MaestraWord, ::testing::Values(TTestDb::Sqlite, TTestDb::Postgres), TestDbName);
 
 } // namespace
