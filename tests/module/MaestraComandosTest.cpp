@@ -19,6 +19,7 @@
 #include <QJsonDocument>
 #include <QMenu>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -228,6 +229,23 @@ TEST_P(MaestraComandos, ExcelAndAccessExportTheSelectionsChosenFields) {
     for (const QString& n : nombres)
         EXPECT_TRUE(csv.contains(n)) << n.toStdString();
 
+    // With a detail registered the user chooses first; the detail's export says it is not built.
+    f.ExportarConDetalle_Agregar(f.CdsTemporal, S("Detalle de prueba"));
+    QStringList opciones;
+    Dialogos.QueueModal(mrOk, [&](QDialog* d) {
+        for (QRadioButton* r : d->findChildren<QRadioButton*>())
+            opciones << r->text();
+        auto* detalle = d->findChild<QRadioButton*>(S("rdgTipSele1"));
+        ASSERT_TRUE(detalle);
+        detalle->setChecked(true);
+    });
+    Dialogos.ClearHistory();
+    f.SpExportaExcel->Click();
+    f.ExportarConDetalle_Eliminar(f.CdsTemporal);
+    EXPECT_EQ(opciones, (QStringList{S("Exportación estándar"), S("Detalle de prueba")}));
+    EXPECT_EQ(Dialogos.Last().text,
+              S("La opción \"Exportar a Excel: Detalle de prueba\" aún no está disponible."));
+
     // A closed selection has nothing to export: the message, no chooser.
     f.Qry->Close();
     Dialogos.ClearHistory();
@@ -316,6 +334,19 @@ TEST_P(MaestraComandos, NavigatorFollowsAChangeMadeWhileAModalWindowWasUpAndSepa
                 separadores << a->text();
     EXPECT_EQ(separadores.size(), 5) << "N1, N2, the two of the tools menu and N4";
     EXPECT_EQ(separadores.filter(QRegularExpression(S("."))), QStringList{});
+}
+
+TEST_P(MaestraComandos, RunTimeMenusTakeTheirButtonsStateAfterTheRights) {
+    Derechos(S("DEMO"), S("SSSSNSSSS")); // no print right
+    TFrmPrueba& f = Start();
+    EXPECT_EQ(Entradas(f.Exportar1),
+              (QStringList{S("Texto"), S("XML"), S("&Exportar a Excel"), S("Exportar a MS Acces&s")}));
+    EXPECT_EQ(Entradas(f.Correo1).mid(0, 8),
+              (QStringList{S("&Correo"), S("|"), S("&Reportes"), S("&Graficas"), S("Combinación con &Word"),
+                           S("|"), S("&Sumatoria Columna"), S("Calculadora")}));
+    for (TMenuItem* m : {f.MnuExportarExcel, f.MnuExportarAccess, f.MnuReportes, f.MnuGraficas, f.MnuWord})
+        EXPECT_FALSE(m->Enabled()) << m->Caption().toStdString();
+    EXPECT_TRUE(f.MnuCorreo->Enabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, MaestraComandos, ::testing::Values(TTestDb::Sqlite, TTestDb::Postgres),

@@ -1013,4 +1013,8 @@ void TfrmFormaMaestro::DeshabilitarDatos() {
     for (TMenuItem* m :
          {QBE1, Imprimir3, Imprimir1, Exportar1, Copiar1, Pegar1, ActualizacionenGrupo1, BorradoenGrupo1})
         m->SetEnabled(false);
+    // The commands' run-time menus, once the session made them.
+    for (TMenuItem* m : {MnuCorreo, MnuReportes, MnuGraficas, MnuWord, MnuSumatoria})
+        if (m)
+            m->SetEnabled(false);
 }

@@ -357,6 +357,20 @@ void TfrmFormaMaestro::SpBExcelClick(QObject*) {
         ShowNotAvailable(SpExportaExcel->Hint());
         return;
     }
+    // With export details registered the user picks the standard export or a detail; the export
+    // of a detail with the master's condition is not built yet and says so.
+    if (gDatasetsToExport && gDatasetsToExport->Count() > 0) {
+        const int opcion =
+            InputOptionSelect(QStringLiteral("Exportar a Excel"),
+                              gDatasetsToExport->Titulos({QStringLiteral("Exportación estándar")}), 0);
+        if (opcion < 0)
+            return;
+        if (opcion > 0) {
+            ShowNotAvailable(QStringLiteral("Exportar a Excel: ") +
+                             gDatasetsToExport->Items(opcion - 1)->Titulo.trimmed());
+            return;
+        }
+    }
     if (!ds)
         throw Exception(QStringLiteral("Debe establecer un dataset válido para exportar."));
     if (!ds->Active() || ds->IsEmpty())
