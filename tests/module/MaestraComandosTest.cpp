@@ -154,6 +154,19 @@ TEST_P(MaestraComandos, DynamicReportIsCreatedListedOpenedAndDeletedThroughTheMe
                   S("Centros"));
     }
 
+    // Pictures of the menus for the reviewers when asked for.
+    if (qEnvironmentVariableIsSet("ZEL_MENU_SHOTS")) {
+        const QDir carpeta(qEnvironmentVariable("ZEL_MENU_SHOTS"));
+        for (auto [menu, nombre] :
+             {std::pair{f.Correo1, "herramientas"}, std::pair{f.MnuReportes, "reportes"},
+              std::pair{f.Exportar1, "exportar"}}) {
+            QMenu* m = menu->SubMenu();
+            m->ensurePolished();
+            m->adjustSize();
+            m->grab().save(carpeta.filePath(QString::fromLatin1(nombre) + S(".png")));
+        }
+    }
+
     // The entry opens the kept report on the selection, without the generator.
     int paginas = 0;
     Dialogos.QueueModal(mrOk, [&](QDialog* d) {
