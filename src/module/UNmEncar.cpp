@@ -217,8 +217,8 @@ void TFrmNmEncar::FormCreate(QObject* Sender) {
     QNotas1->Usuario = CodUsua();
     QNotas2->Usuario = CodUsua();
     InicializarCampos();
-    // 7. The names of the other fixed concepts come from the data module's concept rules, which
-    // call HabilitarConceptoFijo through the view.
+    // 7. The fixed concepts of both sides take their names; those without one are hidden.
+    NombrarConceptosFijos();
     // 8. Group update is not offered for assignments.
     ActualizacionenGrupo1->SetVisible(false);
     // 9. The report-preview hook joins with the report engine.
@@ -329,6 +329,16 @@ void TFrmNmEncar::cmbEmpresaChange(QObject* Sender) {
     // 18.
     if (DtmGnLibre)
         DtmGnLibre->ReConsultar(d->QryGnNivel, {Variant(int(empresa))});
+
+    // The fixed concepts are named after the new company's concept parameters (re-run above).
+    NombrarConceptosFijos();
+}
+
+void TFrmNmEncar::NombrarConceptosFijos() {
+    if (TDtmNmEncar* d = Dtm()) {
+        d->NombresOtrosConceptos(QStringLiteral("E"));
+        d->NombresOtrosConceptos(QStringLiteral("R"));
+    }
 }
 
 void TFrmNmEncar::AbrirArbolesEmpresa(qint16 empresa) {
@@ -533,8 +543,11 @@ void TFrmNmEncar::dtsFrmStateChange(TDataSource*) {
 
 void TFrmNmEncar::PageControl1Change(QObject*) {
     BorrarDatEmple();
-    // From the third tab on, the data module's date-transfer check runs here once the date rules
-    // are part of it.
+    // From the third tab on, the payment period is checked against the end of the employee's
+    // transitory plan position (the check informs, it never refuses).
+    TDtmNmEncar* d = Dtm();
+    if (d && PageControl1->currentIndex() > 1 && d->QryNmEncar->Active())
+        d->ValidaFecTran();
 }
 
 // The page set-up belongs to the report output, which is not built yet.

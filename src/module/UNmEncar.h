@@ -155,6 +155,7 @@ public:
     QString CodiUsua() const;
     // The edits of COD_EMPL, COD_CARG, COD_EMRE and COD_CARR bound to their fields again.
     void InicializarCampos();
+    void NombrarConceptosFijos();
     // Index of the first grid column of `campo` (-1 when none).
     int BuscarColumnaGrilla(const QString& campo) const;
     void ConfigurarColumnasGrilla(const QStringList& campos, const QColor& color, bool soloLectura);

@@ -871,4 +871,9 @@ void TFrmNmEncar::CrearColumnasGrilla() {
     }
     ConfigurarColumnasGrilla({QStringLiteral("GAS_PERS"), QStringLiteral("GAS_PERR")}, ColorGrisClaro(),
                              true);
+    // The personnel-expense columns offer their two kinds.
+    for (const QString& campo : {QStringLiteral("GAS_PERS"), QStringLiteral("GAS_PERR")})
+        if (const int i = BuscarColumnaGrilla(campo); i >= 0)
+            model->Column(i).PickList = {QStringLiteral("P-Permanente"), QStringLiteral("T-Transitorio")};
+    model->ColumnsChanged();
 }

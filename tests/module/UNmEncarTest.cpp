@@ -17,6 +17,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ServerFixture.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QPushButton>
@@ -201,6 +202,31 @@ TEST_P(FrmNmEncarTest, GridColumnsOfPlacementAndNamesAreLockedGrey) {
         EXPECT_EQ(col.Color == gris, c.gris);
         EXPECT_EQ(col.ReadOnly, c.soloLectura);
     }
+    // The personnel-expense kinds are offered by name, and only there.
+    TDBGridModel* model = form->DBGFrm->GridModel();
+    DtmNmEncar->QryNmEncar->Insert(); // a row to edit
+    const QStringList tipos{QStringLiteral("P-Permanente"), QStringLiteral("T-Transitorio")};
+    for (const char* campo : {"GAS_PERS", "GAS_PERR"}) {
+        SCOPED_TRACE(campo);
+        const TField* f = DtmNmEncar->QryNmEncar->FindField(QString::fromLatin1(campo));
+        ASSERT_NE(f, nullptr);
+        const QModelIndex celda = model->index(0, model->ColumnOf(f));
+        QWidget* editor = form->DBGFrm->itemDelegate()->createEditor(form->DBGFrm->viewport(),
+                                                                     QStyleOptionViewItem(), celda);
+        auto* lista = qobject_cast<QComboBox*>(editor);
+        ASSERT_NE(lista, nullptr);
+        QStringList items;
+        for (int i = 0; i < lista->count(); ++i)
+            items << lista->itemText(i);
+        EXPECT_EQ(items, tipos);
+        delete editor;
+    }
+    const TField* otro = DtmNmEncar->QryNmEncar->FindField(QStringLiteral("COD_EMRE"));
+    QWidget* editor = form->DBGFrm->itemDelegate()->createEditor(
+        form->DBGFrm->viewport(), QStyleOptionViewItem(), model->index(0, model->ColumnOf(otro)));
+    EXPECT_EQ(qobject_cast<QComboBox*>(editor), nullptr);
+    delete editor;
+    DtmNmEncar->QryNmEncar->Cancel();
     EXPECT_EQ(form->BuscarColumnaGrilla("tip_enca"), 0);
     EXPECT_EQ(form->BuscarColumnaGrilla("EST_APRO"), 72);
     EXPECT_EQ(form->BuscarColumnaGrilla("NO_EXISTE"), -1);
@@ -435,6 +461,64 @@ TEST_P(FrmNmEncarTest, ACompanyWithoutACurrencySymbolShowsTheSessionsCurrency) {
     EXPECT_EQ(FormatSettings().CurrencyString, QStringLiteral("$"));
     Empresa(form, "2");
     EXPECT_EQ(FormatSettings().CurrencyString, QStringLiteral("¤"));
+}
+
+// The form names the fixed concepts of both sides after the company's concept parameters when
+// it starts and again at each company change; a concept the company does not use is hidden.
+TEST_P(FrmNmEncarTest, TheStartAndEachCompanyNameTheFixedConcepts) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    const char* const company1[] = {"GR", "PT", "PA", "BS", "PR", "AT", "AA", "PC"};
+    auto tab = [form](int n) {
+        return form->PageControl5->indexOf(form->findChild<QWidget*>(QStringLiteral("TSConFij%1").arg(n)));
+    };
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(form->Lbl(QStringLiteral("CON_FIJ%1").arg(n))->Caption(), QLatin1String(company1[n - 1]));
+        EXPECT_EQ(form->Lbl(QStringLiteral("CON_FI%1R").arg(n))->Caption(), QLatin1String(company1[n - 1]));
+        EXPECT_FALSE(form->Edt(QStringLiteral("CON_FIJ%1").arg(n))->isHidden());
+        if (n >= 4) {
+            EXPECT_EQ(form->PageControl5->tabText(tab(n)), QLatin1String(company1[n - 1]));
+            EXPECT_TRUE(form->PageControl5->isTabVisible(tab(n)));
+        }
+    }
+    // Company 2 uses fixed concepts 1 to 5 only.
+    Empresa(form, "2");
+    EXPECT_EQ(form->Lbl("CON_FIJ4")->Caption(), "BS");
+    for (int n = 6; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(form->Edt(QStringLiteral("CON_FIJ%1").arg(n))->isHidden());
+        EXPECT_TRUE(form->Lbl(QStringLiteral("CON_FIJ%1").arg(n))->isHidden());
+        EXPECT_TRUE(form->Edt(QStringLiteral("CON_FI%1R").arg(n))->isHidden());
+        EXPECT_FALSE(form->PageControl5->isTabVisible(tab(n)));
+    }
+    Empresa(form, "1");
+    EXPECT_FALSE(form->Edt("CON_FIJ7")->isHidden());
+    EXPECT_EQ(form->Lbl("CON_FIJ7")->Caption(), "AA");
+}
+
+// From the third tab on, a payment period past the end of the employee's transitory plan
+// position is told (plan position 19 of the demo ends its transitory period on 31 Oct 2026).
+TEST_P(FrmNmEncarTest, TheTabChangeTellsAPeriodPastTheTransitoryPosition) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    q->Insert();
+    q->FieldByName("FEC_INIC")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 10, 1)));
+    q->FieldByName("FEC_FINA")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 10, 31)));
+    q->FieldByName("COD_EMPL")->SetAsFloat(1026777888);
+    ASSERT_EQ(q->FieldByName("RMT_PLAN")->AsInteger(), 19);
+    q->FieldByName("FEC_FINA")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 11, 30)));
+    FDialogs.ClearHistory();
+    form->PageControl1->setCurrentIndex(1); // the employee's own tab: no check
+    EXPECT_EQ(FDialogs.Count(ScriptedDialogs::Kind::Message), 0);
+    form->PageControl1->setCurrentIndex(2);
+    ASSERT_EQ(FDialogs.Count(ScriptedDialogs::Kind::Message), 1);
+    EXPECT_EQ(FDialogs.Last().text,
+              "Fecha de transitoriedad (31/10/2026)en planta de personal es inferior a la "
+              "fecha de  inicial o final del encargo.");
+    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
+    q->Cancel();
 }
 
 TEST_P(FrmNmEncarTest, FixedConceptsAreNamedAndShownByName) {

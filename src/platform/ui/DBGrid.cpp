@@ -1,5 +1,6 @@
 #include "platform/ui/DBGrid.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -389,7 +390,43 @@ protected:
         }
     }
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        const QStringList lista = PickList(index);
+        if (lista.isEmpty())
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->addItems(lista);
+        return combo;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            combo->setCurrentText(index.data(Qt::EditRole).toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        if (auto* combo = qobject_cast<QComboBox*>(editor))
+            model->setData(index, combo->currentText(), Qt::EditRole);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
 private:
+    // The pick list of the column shown at the index (its field's first visible column).
+    QStringList PickList(const QModelIndex& index) const {
+        const TField* field = FGrid->GridModel()->Field(index.column());
+        if (!field)
+            return {};
+        for (const TColumn& c : FGrid->GridModel()->Columns())
+            if (c.Visible && c.FieldName.compare(field->FieldName(), Qt::CaseInsensitive) == 0)
+                return c.PickList;
+        return {};
+    }
+
     TDBGrid* FGrid;
 };
 

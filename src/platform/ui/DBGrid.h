@@ -19,6 +19,7 @@ struct TColumn {
     QColor Color;  // background of the column's cells; invalid: the grid's
     bool Visible = true;
     bool ReadOnly = false;
+    QStringList PickList; // non-empty: a writable cell is edited with a list of these texts
 };
 
 // The rows of a dataset as a table model, read straight from the dataset's records (no copy):
