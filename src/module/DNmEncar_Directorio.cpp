@@ -3,6 +3,7 @@
 // the entry found by the employee's e-mail).
 
 #include "module/DNmEncar.h"
+#include "module/DNmEncar_Apoyo.h"
 
 #include "framework/data/USClientDataSet.h"
 #include "framework/forms/UGnLibre.h"
@@ -16,20 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+using NmEncarApoyo::Consultar;
+
 namespace {
 
 const QString kSeccion = QStringLiteral("ACTIVEDIRECTORY");
-
-void Consultar(TClientDataSet* ds, const QString& texto, const QList<QPair<QString, Variant>>& valores) {
-    ds->Close();
-    ds->SetFiltered(false);
-    ds->SetFilter(QString());
-    ds->SetCommandText(texto);
-    for (const auto& [nombre, valor] : valores)
-        if (TParam* p = ds->ParamByName(nombre))
-            p->SetValue(valor);
-    ds->Open();
-}
 
 QString Texto(TDataSet* ds, const char* campo) {
     const TField* f = ds->FindField(QString::fromLatin1(campo));
@@ -178,26 +170,26 @@ void TDtmNmEncar::ActualizarDirectorioActivo(const TDatosDirectorio& pDatos) {
     if (pDatos.Empresa != ajustes.Empresa || !ajustes.Activo || ajustes.Dominio.isEmpty())
         return;
     try {
-        Consultar(
-            CdsTempo,
-            QStringLiteral("SELECT E.BOX_MAIL, E.TEL_TRAB, O.COD_CCOS, C.NOM_CCOS\n"
-                           "FROM BI_EMPLE E\n"
-                           "JOIN NM_CONTR O ON O.COD_EMPR = E.COD_EMPR AND O.COD_EMPL = E.COD_EMPL\n"
-                           "JOIN GN_CCOST C ON C.COD_EMPR = O.COD_EMPR AND C.COD_CCOS = O.COD_CCOS\n"
-                           "WHERE E.COD_EMPR = :CODEMPR AND E.COD_EMPL = :CODEMPL AND O.NRO_CONT = :NROCONT"),
-            {{QStringLiteral("CODEMPR"), pDatos.Empresa},
-             {QStringLiteral("CODEMPL"), pDatos.CodEmpl},
-             {QStringLiteral("NROCONT"), pDatos.NroCont}});
+        Consultar(CdsTempo,
+                  {QStringLiteral(
+                      "SELECT E.BOX_MAIL, E.TEL_TRAB, O.COD_CCOS, C.NOM_CCOS\n"
+                      "FROM BI_EMPLE E\n"
+                      "JOIN NM_CONTR O ON O.COD_EMPR = E.COD_EMPR AND O.COD_EMPL = E.COD_EMPL\n"
+                      "JOIN GN_CCOST C ON C.COD_EMPR = O.COD_EMPR AND C.COD_CCOS = O.COD_CCOS\n"
+                      "WHERE E.COD_EMPR = :CODEMPR AND E.COD_EMPL = :CODEMPL AND O.NRO_CONT = :NROCONT")},
+                  {{QStringLiteral("CODEMPR"), pDatos.Empresa},
+                   {QStringLiteral("CODEMPL"), pDatos.CodEmpl},
+                   {QStringLiteral("NROCONT"), pDatos.NroCont}});
         const QString correo = CdsTempo->IsEmpty() ? QString() : Texto(CdsTempo, "BOX_MAIL");
         const QString telefono = CdsTempo->IsEmpty() ? QString() : Texto(CdsTempo, "TEL_TRAB");
         const QString centro = CdsTempo->IsEmpty() ? QString() : Texto(CdsTempo, "NOM_CCOS");
         CdsTempo->Close();
         if (correo.isEmpty())
             return;
-        Consultar(
-            CdsTempo,
-            QStringLiteral("SELECT NOM_CARG FROM BI_CARGO WHERE COD_EMPR = :CODEMPR AND COD_CARG = :CODCARG"),
-            {{QStringLiteral("CODEMPR"), pDatos.Empresa}, {QStringLiteral("CODCARG"), pDatos.CodCarr}});
+        Consultar(CdsTempo,
+                  {QStringLiteral(
+                      "SELECT NOM_CARG FROM BI_CARGO WHERE COD_EMPR = :CODEMPR AND COD_CARG = :CODCARG")},
+                  {{QStringLiteral("CODEMPR"), pDatos.Empresa}, {QStringLiteral("CODCARG"), pDatos.CodCarr}});
         const QString cargo = CdsTempo->IsEmpty() ? QString() : Texto(CdsTempo, "NOM_CARG");
         CdsTempo->Close();
 
