@@ -13,6 +13,7 @@
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NotAvailable.h"
 #include "server/db/DbUtil.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ServerFixture.h"
@@ -463,6 +464,26 @@ TEST_P(FrmNmEncarTest, ACompanyWithoutACurrencySymbolShowsTheSessionsCurrency) {
     EXPECT_EQ(FormatSettings().CurrencyString, QStringLiteral("¤"));
 }
 
+// Until the report output is built, each printing command of the form says so.
+TEST_P(FrmNmEncarTest, PrintingCommandsSayPrintingIsNotAvailable) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    const QList<std::pair<std::function<void()>, QString>> comandos{
+        {[form] { form->spbReporte->click(); }, QStringLiteral("Imprimir")},
+        {[form] { form->spbPreview->click(); }, QStringLiteral("Presentación Preliminar")},
+        {[form] { form->Imprimir1->OnClick(form->Imprimir1); }, QStringLiteral("Imprimir")},
+        {[form] { form->Imprimir3->OnClick(form->Imprimir3); }, QStringLiteral("Presentación Preliminar")},
+        {[form] { form->PrepararPgina1->OnClick(form->PrepararPgina1); }, QStringLiteral("Preparar Página")},
+    };
+    for (const auto& [comando, nombre] : comandos) {
+        SCOPED_TRACE(nombre.toStdString());
+        FDialogs.ClearHistory();
+        comando();
+        ASSERT_EQ(FDialogs.Count(ScriptedDialogs::Kind::MessageBox), 1);
+        EXPECT_EQ(FDialogs.Last().text, NotAvailableText(nombre));
+    }
+}
+
 // The form names the fixed concepts of both sides after the company's concept parameters when
 // it starts and again at each company change; a concept the company does not use is hidden.
 TEST_P(FrmNmEncarTest, TheStartAndEachCompanyNameTheFixedConcepts) {
@@ -766,12 +787,17 @@ TEST_P(FrmNmEncarTest, CodeLookupsFillTheirFieldFromTheCompanysRows) {
         {form->QPFldCOD_EPRN, "COD_ESCA", QStringLiteral("6"), "COD_EPRN"},
         {form->QPFieldAutRevo, "COD_EMPL", 79456123.0, "COD_PARV"},
         {form->QPField2, "COD_EMPL", 52345678.0, "COD_AUTE"},
+        {form->QPFieldCrgRemr, "COD_CARE", QStringLiteral("CR-TA-ARC"), "CRG_REMR"},
     };
     // Without an edit the edit's lookups show nothing.
     FDialogs.ClearHistory();
     form->QPField2->click();
     EXPECT_EQ(FDialogs.Count(ScriptedDialogs::Kind::Modal), 0);
     q->Insert();
+    // A change of position ("C") lets the replaced employee's related position be picked.
+    form->DBRdoGrpTIP_ENCA->Button(3)->click();
+    ASSERT_EQ(q->FieldByName(QStringLiteral("TIP_ENCA"))->AsString(), "C");
+    ASSERT_TRUE(form->QPFieldCrgRemr->isEnabled());
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.campo);
         QStringList listados;
@@ -788,6 +814,10 @@ TEST_P(FrmNmEncarTest, CodeLookupsFillTheirFieldFromTheCompanysRows) {
         // The second company's people never appear.
         EXPECT_FALSE(listados.contains(QStringLiteral("71222333")));
     }
+    // The related position's info label reads the picked code from the record for the related
+    // positions' program.
+    EXPECT_EQ(form->QInfoAyuda1->Condicion(form->LblCRGREMR),
+              QStringLiteral(" AND  UPPER(COD_CARE) = UPPER ('CR-TA-ARC')"));
     q->Cancel();
 }
 
