@@ -4,6 +4,7 @@
 #include "framework/data/USDCOMConnection.h"
 #include "framework/data/USDataSource.h"
 #include "framework/forms/UGnLibre.h"
+#include "framework/tree/DGnArbol.h"
 #include "module/DNmEncar.h"
 #include "module/DNmEncarVista.h"
 #include "module/UNmFunc.h"
@@ -342,20 +343,12 @@ void TFrmNmEncar::NombrarConceptosFijos() {
 }
 
 void TFrmNmEncar::AbrirArbolesEmpresa(qint16 empresa) {
-    SClientDataSet* q = QryArbolesEmpresa;
-    q->Close();
-    q->SetFiltered(false);
-    q->SetFilter(QString());
-    QString texto =
-        QStringLiteral(" SELECT COD_EMPR, COD_ARBO,  IDE_ARBO, NOM_ARBO, CAN_NIVE,  CAP_FIJA  FROM GN_ARBOL "
-                       " WHERE (UPPER (IDE_ARBO) = UPPER (:PST_IDE_ARBO)) ");
-    if (empresa != 0)
-        texto += QStringLiteral(" AND (COD_EMPR = :PSM_COD_EMPR)");
-    q->SetCommandText(texto);
-    q->ParamByName(QStringLiteral("PST_IDE_ARBO"))->SetAsString(QStringLiteral("BI"));
-    if (empresa != 0)
-        q->ParamByName(QStringLiteral("PSM_COD_EMPR"))->SetAsSmallInt(empresa);
-    q->Open();
+    // The company's trees come from the tree data module, which the tree views load from too;
+    // the fixed-structure box lists only those with CAP_FIJA "S".
+    if (!DtmGnArbol)
+        throw Exception(QStringLiteral("Maestro de Encargos: no existe el módulo de datos de árboles."));
+    DtmGnArbol->AbrirArbol(Servidor(), empresa, QStringLiteral("BI"));
+    SClientDataSet* q = DtmGnArbol->QryGnArbol;
     q->SetFiltered(false);
     q->SetFilter(QStringLiteral("CAP_FIJA='S' "));
     q->SetFiltered(true);

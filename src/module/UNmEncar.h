@@ -106,8 +106,6 @@ public:
     TLabel *LblSecCade = nullptr, *LblCOD_EMPL = nullptr, *LblNRO_CONT = nullptr, *LblCOD_CARG = nullptr,
            *LblCOD_EMRE = nullptr, *LblNRO_CORE = nullptr, *LblCOD_CARR = nullptr, *LblCRGREML = nullptr,
            *LblCRGREMR = nullptr, *LblCodAute = nullptr, *Label5 = nullptr;
-    // The company's trees (the destination tree's list).
-    SClientDataSet* QryArbolesEmpresa = nullptr;
 
     // The data-aware edit of a field of QryNmEncar ("DBEdt" + the field's name), or nullptr.
     TDBEdit* Edt(const QString& campo) const;

@@ -148,10 +148,6 @@ void TFrmNmEncar::CrearComponentes() {
     CrearPestanaDestino(TsDepeDestino);
 
     QInfoAyuda1 = new TQInfoAyuda(this, QStringLiteral("QInfoAyuda1"));
-    QryArbolesEmpresa = new SClientDataSet(this);
-    QryArbolesEmpresa->setObjectName(QStringLiteral("QryArbolesEmpresa"));
-    QryArbolesEmpresa->SetProviderName(QStringLiteral("DtsPTemporal"));
-    QryArbolesEmpresa->SetRemoteServer(Servidor());
 
     // A caption made before its edit takes it now: the caption's focus control is its field's edit.
     for (auto it = FLabels.cbegin(); it != FLabels.cend(); ++it)

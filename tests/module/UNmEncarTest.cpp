@@ -7,6 +7,7 @@
 #include "framework/data/USClientDataSet.h"
 #include "framework/data/USDataSource.h"
 #include "framework/forms/UGnLibre.h"
+#include "framework/tree/DGnArbol.h"
 #include "module/DNmEncar.h"
 #include "module/ModuleForms.h"
 #include "module/ModuleLoad.h"
@@ -138,6 +139,11 @@ TEST_P(FrmNmEncarTest, TheLoadMakesTheModulesObjectsAndTheFormNamesItsProgramAnd
     EXPECT_EQ(gSmPaisEmpresa, 1);
     EXPECT_EQ(form->DBLCmbCOD_ARBG->count(), 1) << "the company's fixed-structure trees";
     EXPECT_EQ(form->DBLCmbCOD_ARBG->Codigos().ToStringList(), QStringList({"1"}));
+    // The trees are the tree data module's: the company's "BI" trees, fixed-structure ones shown.
+    EXPECT_EQ(DtmGnArbol->QryGnArbol->Filter(), QStringLiteral("CAP_FIJA='S' "));
+    EXPECT_TRUE(DtmGnArbol->QryGnArbol->Filtered());
+    for (TDataSet* a = DtmGnArbol->QryGnArbol; !a->Eof(); a->Next())
+        EXPECT_EQ(a->FieldByName("COD_EMPR")->AsInteger(), 1);
 
     // Querying the company shows its assignments in the grid, every column over a field.
     form->DBQbe1->Qquery(QString());
