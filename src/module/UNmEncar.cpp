@@ -508,8 +508,34 @@ void TFrmNmEncar::LeerBanderas() {
 void TFrmNmEncar::dtsFrmDataChange(TDataSource* Sender, TField* Field) {
     TfrmFormaMaestro::dtsFrmDataChange(Sender, Field);
     ValidarParametros();
-    // The three tree views follow COD_ARBG/RMT_NIVG, COD_ARBO/RMT_NIVE and COD_ARBR/RMT_NIVR once
-    // the organisation tree's data module loads them.
+    // The three tree views follow their tree code (loaded anew) and their level record (its node
+    // selected) through the tree data module.
+    if (!Field || !DtmGnArbol)
+        return;
+    // Taking a node of the destination or the replaced employee's tree into the record is not
+    // built yet: its double click says so. The employee's tree takes nothing on a double click.
+    const TNotifyEvent tomarNivel = NotAvailableHandler(QStringLiteral("Tomar el nivel del árbol"));
+    const struct {
+        const char* arbol;
+        const char* nivel;
+        TArbolNiveles* vista;
+        TNotifyEvent dobleClick;
+    } vistas[] = {{"COD_ARBG", "RMT_NIVG", VirtualStringTree1, tomarNivel},
+                  {"COD_ARBO", "RMT_NIVE", VirtualStringTree2, [](QObject*) {}},
+                  {"COD_ARBR", "RMT_NIVR", VirtualStringTree3, tomarNivel}};
+    const qint16 empresa = qint16(Application().Tag);
+    const QString bi = QStringLiteral("BI");
+    for (const auto& v : vistas) {
+        if (Field->FieldName().compare(QLatin1String(v.arbol), Qt::CaseInsensitive) == 0) {
+            DtmGnArbol->CargarArbol(0, Servidor(), bi, v.dobleClick, qint16(Field->AsInteger()), empresa,
+                                    v.vista);
+        } else if (Field->FieldName().compare(QLatin1String(v.nivel), Qt::CaseInsensitive) == 0 &&
+                   !Field->IsNull()) {
+            const TField* arbol = Field->DataSet()->FindField(QLatin1String(v.arbol));
+            DtmGnArbol->UbicarNodo(Servidor(), v.vista, bi, Field->AsInteger(), v.dobleClick,
+                                   arbol ? qint16(arbol->AsInteger()) : qint16(0), empresa);
+        }
+    }
 }
 
 void TFrmNmEncar::dtsFrmStateChange(TDataSource*) {

@@ -548,6 +548,29 @@ TEST_P(FrmNmEncarTest, TheTabChangeTellsAPeriodPastTheTransitoryPosition) {
     q->Cancel();
 }
 
+// A tree code of the record loads its view and a level record selects its node there.
+TEST_P(FrmNmEncarTest, TheTreeViewsFollowTheRecordsTreeAndLevel) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    q->Insert();
+    q->FieldByName("COD_ARBO")->SetAsInteger(1);
+    ASSERT_GT(form->VirtualStringTree2->topLevelItemCount(), 0);
+    EXPECT_EQ(form->VirtualStringTree1->topLevelItemCount(), 0);
+    const qint32 raiz = TDtmGnArbol::DatosNodo(form->VirtualStringTree2->topLevelItem(0)).RMT_ANIV;
+    q->FieldByName("RMT_NIVE")->SetAsInteger(raiz);
+    ASSERT_NE(form->VirtualStringTree2->currentItem(), nullptr);
+    EXPECT_EQ(TDtmGnArbol::DatosNodo(form->VirtualStringTree2->currentItem()).RMT_ANIV, raiz);
+
+    // The destination tree's double click says that taking its node is not built yet.
+    q->FieldByName("COD_ARBG")->SetAsInteger(1);
+    ASSERT_GT(form->VirtualStringTree1->topLevelItemCount(), 0);
+    FDialogs.ClearHistory();
+    DtmGnArbol->gDobleClick(form->VirtualStringTree1);
+    EXPECT_EQ(FDialogs.Count(ScriptedDialogs::Kind::MessageBox), 1);
+    q->Cancel();
+}
+
 TEST_P(FrmNmEncarTest, FixedConceptsAreNamedAndShownByName) {
     TFrmNmEncar* form = Iniciar();
     ASSERT_NE(form, nullptr);
