@@ -165,6 +165,8 @@ TFrmNmEncar::TFrmNmEncar(QWidget* parent, TDtmNmEncar* dtm)
     QPFldReemplazo->OnClick = [this](QObject* s) { QPFldReemplazoClick(s); };
     QPFNmEncar->OnClick = [this](QObject* s) { QPFNmEncarClick(s); };
     QPFContratos->OnClick = [this](QObject* s) { QPFContratosClick(s); };
+    QNivel1->OnClick = [this](QObject* s) { QNivel1Click(s); };
+    QNivel2->OnClick = [this](QObject* s) { QNivel2Click(s); };
     EnlazarLupasCodigos();
     EnlazarTipos();
 }
@@ -512,17 +514,17 @@ void TFrmNmEncar::dtsFrmDataChange(TDataSource* Sender, TField* Field) {
     // selected) through the tree data module.
     if (!Field || !DtmGnArbol)
         return;
-    // Taking a node of the destination or the replaced employee's tree into the record is not
-    // built yet: its double click says so. The employee's tree takes nothing on a double click.
-    const TNotifyEvent tomarNivel = NotAvailableHandler(QStringLiteral("Tomar el nivel del árbol"));
+    // A double click on the destination or the replaced tree takes its node as the record's
+    // level; the employee's tree takes nothing.
     const struct {
         const char* arbol;
         const char* nivel;
         TArbolNiveles* vista;
         TNotifyEvent dobleClick;
-    } vistas[] = {{"COD_ARBG", "RMT_NIVG", VirtualStringTree1, tomarNivel},
-                  {"COD_ARBO", "RMT_NIVE", VirtualStringTree2, [](QObject*) {}},
-                  {"COD_ARBR", "RMT_NIVR", VirtualStringTree3, tomarNivel}};
+    } vistas[] = {
+        {"COD_ARBG", "RMT_NIVG", VirtualStringTree1, [this](QObject* s) { VirtualStringTree1DblClick(s); }},
+        {"COD_ARBO", "RMT_NIVE", VirtualStringTree2, [](QObject*) {}},
+        {"COD_ARBR", "RMT_NIVR", VirtualStringTree3, [this](QObject* s) { VirtualStringTree3DblClick(s); }}};
     const qint16 empresa = qint16(Application().Tag);
     const QString bi = QStringLiteral("BI");
     for (const auto& v : vistas) {

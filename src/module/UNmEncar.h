@@ -4,6 +4,7 @@
 #include "framework/controls/Qdbcmcod.h"
 #include "framework/controls/QsFecha.h"
 #include "framework/forms/Ugnnorma.h"
+#include "framework/tree/QsNivel.h"
 #include "module/DNmEncar.h"
 #include "module/UNmEncar_Componentes.h"
 
@@ -99,7 +100,7 @@ public:
     QList<TQsFecha*> QsFechasConceptos;
     TSpeedButton* SBVacantes = nullptr;
     TQNotas *QNotas1 = nullptr, *QNotas2 = nullptr;
-    TBotonNivel *QNivel1 = nullptr, *QNivel2 = nullptr;
+    TQNivel *QNivel1 = nullptr, *QNivel2 = nullptr;
     TArbolNiveles *VirtualStringTree1 = nullptr, *VirtualStringTree2 = nullptr, *VirtualStringTree3 = nullptr;
     TQInfoAyuda* QInfoAyuda1 = nullptr;
     // Labels the info links use.
@@ -128,6 +129,13 @@ public:
     void QPFldReemplazoClick(QObject* Sender);
     void QPFNmEncarClick(QObject* Sender);
     void QPFContratosClick(QObject* Sender);
+    // The level buttons: the unit chosen in the level selector becomes the destination's level
+    // record, or the replaced employee's (UNmEncar_Botones.cpp).
+    void QNivel1Click(QObject* Sender);
+    void QNivel2Click(QObject* Sender);
+    // The focused node of the destination or the replaced tree taken as the record's level.
+    void VirtualStringTree1DblClick(QObject* Sender);
+    void VirtualStringTree3DblClick(QObject* Sender);
     // The lookups of positions, states, movements, chains, related positions and persons.
     void EnlazarLupasCodigos();
     // The type radio (the user's own choice): the defaults of a new record for its type, the

@@ -6,6 +6,7 @@
 
 #include "framework/controls/DLLUFORM.h"
 #include "framework/data/USClientDataSet.h"
+#include "framework/tree/DGnArbol.h"
 #include "module/DNmEncar.h"
 #include "platform/core/Exceptions.h"
 #include "platform/data/Params.h"
@@ -414,4 +415,74 @@ void TFrmNmEncar::QPFContratosClick(QObject* Sender) {
                              QStringLiteral("GAS_PERR")};
     Buscar(QPFContratos, FDtm->RemoteServer(),
            Valores({{"CODEMPR", Variant(TDtmNmEncar::Empresa())}, {"TIPCARG", Variant(par("TIP_CARG"))}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The level buttons and the tree views' double clicks
+
+namespace {
+
+// The level selector of `boton` for the record's company and its tree `campoArbol`, with the
+// form's connection; on confirmation the record goes into edit state and `campoNivel` takes the
+// chosen unit's record number. With no tree code the selector does not open.
+void ElegirNivel(TQNivel* boton, SDCOMConnection* conexion, SClientDataSet* q, const char* campoArbol,
+                 const char* campoNivel, const QString& titulo) {
+    boton->DataBaseName = conexion;
+    boton->ProviderName = QStringLiteral("DtsPTemporal");
+    const TField* arbol = q->FieldByName(QString::fromLatin1(campoArbol));
+    if (arbol->IsNull()) {
+        Dialogs().MessageBox(QStringLiteral("Código de Árbol no puede ser nulo!!!"), titulo,
+                             MB_ICONERROR | MB_OK);
+        return;
+    }
+    boton->EjecutarFrmNiveles(qint16(q->FieldByName(QStringLiteral("COD_EMPR"))->AsInteger()),
+                              arbol->AsInteger(), QStringLiteral("BI"));
+    if (!boton->BtnOK)
+        return;
+    q->Edit();
+    // The new level record selects its node in the tree view (the form's data change).
+    q->FieldByName(QString::fromLatin1(campoNivel))->SetAsInteger(boton->Niveles[0]);
+}
+
+} // namespace
+
+void TFrmNmEncar::QNivel1Click(QObject* Sender) {
+    (void)Sender;
+    if (FDtm)
+        ElegirNivel(QNivel1, DCOMCnction, FDtm->QryNmEncar, "COD_ARBG", "RMT_NIVG", NotasTervix->TituloForma);
+}
+
+void TFrmNmEncar::QNivel2Click(QObject* Sender) {
+    (void)Sender;
+    if (FDtm)
+        ElegirNivel(QNivel2, DCOMCnction, FDtm->QryNmEncar, "COD_ARBR", "RMT_NIVR", NotasTervix->TituloForma);
+}
+
+void TFrmNmEncar::VirtualStringTree1DblClick(QObject* Sender) {
+    (void)Sender;
+    if (!FDtm)
+        return;
+    SClientDataSet* q = FDtm->QryNmEncar;
+    const QTreeWidgetItem* nodo = VirtualStringTree1->currentItem();
+    if (!nodo || (q->State() != dsEdit && q->State() != dsInsert))
+        return;
+    q->FieldByName(QStringLiteral("RMT_NIVG"))->SetAsInteger(TDtmGnArbol::DatosNodo(nodo).RMT_ANIV);
+}
+
+void TFrmNmEncar::VirtualStringTree3DblClick(QObject* Sender) {
+    (void)Sender;
+    if (!FDtm || FDtm->gStBrenf224 != QLatin1String("S") || !QNivel2->isEnabled())
+        return;
+    SClientDataSet* q = FDtm->QryNmEncar;
+    const QTreeWidgetItem* nodo = VirtualStringTree3->currentItem();
+    if (!nodo)
+        return;
+    if (q->State() == dsBrowse) {
+        if (q->RecordCount() == 0)
+            return;
+        q->Edit();
+    } else if (q->State() != dsEdit && q->State() != dsInsert) {
+        return;
+    }
+    q->FieldByName(QStringLiteral("RMT_NIVR"))->SetAsInteger(TDtmGnArbol::DatosNodo(nodo).RMT_ANIV);
 }

@@ -12,14 +12,6 @@ TBotonLupa::TBotonLupa(QWidget* parent, const QString& name)
     setFocusPolicy(Qt::NoFocus);
 }
 
-// ---- TBotonNivel
-
-TBotonNivel::TBotonNivel(QWidget* parent, const QString& name) : TSpeedButton(parent, name) {
-    SetCaption(QStringLiteral("Niveles"));
-    SetHint(QStringLiteral("Niveles del Árbol"));
-    setFocusPolicy(Qt::NoFocus);
-}
-
 // ---- TArbolNiveles
 
 TArbolNiveles::TArbolNiveles(QWidget* parent, const QString& name) : QTreeWidget(parent) {
@@ -39,4 +31,3 @@ void TArbolNiveles::mouseDoubleClickEvent(QMouseEvent* event) {
     QTreeWidget::mouseDoubleClickEvent(event);
     FireGuarded(OnDblClick, this);
 }
-

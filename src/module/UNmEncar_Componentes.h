@@ -45,19 +45,6 @@ private:
     QPointer<TDataSet> FDataSet;
 };
 
-// The organisation-level button: the connection and provider of its selector, the company, tree
-// and module it opens for, and the eight record numbers it returned (the chosen unit's, then its
-// ancestors' on levels 1 to 7).
-class TBotonNivel : public TSpeedButton {
-    Q_OBJECT
-public:
-    explicit TBotonNivel(QWidget* parent = nullptr, const QString& name = {});
-
-    TDCOMConnection* Servidor = nullptr;
-    QString ProviderName;
-    std::array<qint32, 8> Resultado{};
-};
-
 // The tree view of an organisation tree. OnDblClick is the handler the form gives to the tree
 // loads; the node's level record number is kept in the item's user data.
 class TArbolNiveles : public QTreeWidget {
@@ -74,4 +61,3 @@ public:
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
-

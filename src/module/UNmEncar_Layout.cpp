@@ -714,8 +714,8 @@ void TFrmNmEncar::CrearPestanaReemplazo(QWidget* page) {
         auto* h = new QHBoxLayout(p);
         auto* izq = new QWidget(p);
         auto* g = Rejilla(izq);
-        QNivel2 = new TBotonNivel(izq, QStringLiteral("QNivel2"));
-        QNivel2->Servidor = DCOMCnction;
+        QNivel2 = new TQNivel(izq, QStringLiteral("QNivel2"));
+        QNivel2->DataBaseName = DCOMCnction;
         QNivel2->ProviderName = QStringLiteral("DtsPTemporal");
         QNivel2->setEnabled(false);
         auto* arbr = NuevoEdit(izq, QStringLiteral("COD_ARBR"), 4, true);
@@ -772,8 +772,8 @@ void TFrmNmEncar::CrearPestanaDestino(QWidget* page) {
     auto* h = new QHBoxLayout(page);
     auto* izq = new QWidget(page);
     auto* g = Rejilla(izq);
-    QNivel1 = new TBotonNivel(izq, QStringLiteral("QNivel1"));
-    QNivel1->Servidor = DCOMCnction;
+    QNivel1 = new TQNivel(izq, QStringLiteral("QNivel1"));
+    QNivel1->DataBaseName = DCOMCnction;
     QNivel1->ProviderName = QStringLiteral("DtsPTemporal");
     auto* arbg = NuevoEdit(izq, QStringLiteral("COD_ARBG"), 4);
     DBLCmbCOD_ARBG = new TDBCmbCodigoBox(izq, QStringLiteral("DBLCmbCOD_ARBG"));

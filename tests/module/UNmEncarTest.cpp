@@ -8,6 +8,7 @@
 #include "framework/data/USDataSource.h"
 #include "framework/forms/UGnLibre.h"
 #include "framework/tree/DGnArbol.h"
+#include "framework/tree/UArbol.h"
 #include "module/DNmEncar.h"
 #include "module/ModuleForms.h"
 #include "module/ModuleLoad.h"
@@ -562,12 +563,83 @@ TEST_P(FrmNmEncarTest, TheTreeViewsFollowTheRecordsTreeAndLevel) {
     ASSERT_NE(form->VirtualStringTree2->currentItem(), nullptr);
     EXPECT_EQ(TDtmGnArbol::DatosNodo(form->VirtualStringTree2->currentItem()).RMT_ANIV, raiz);
 
-    // The destination tree's double click says that taking its node is not built yet.
+    // A double click on the destination tree takes the focused node as the record's level.
     q->FieldByName("COD_ARBG")->SetAsInteger(1);
     ASSERT_GT(form->VirtualStringTree1->topLevelItemCount(), 0);
+    form->VirtualStringTree1->setCurrentItem(form->VirtualStringTree1->topLevelItem(0));
     FDialogs.ClearHistory();
     DtmGnArbol->gDobleClick(form->VirtualStringTree1);
-    EXPECT_EQ(FDialogs.Count(ScriptedDialogs::Kind::MessageBox), 1);
+    EXPECT_EQ(FDialogs.Count(), 0);
+    EXPECT_EQ(q->FieldByName("RMT_NIVG")->AsInteger(),
+              TDtmGnArbol::DatosNodo(form->VirtualStringTree1->topLevelItem(0)).RMT_ANIV);
+    q->Cancel();
+}
+
+// The replaced tree's double click takes its node only for companies whose replaced side keeps
+// its own tree (flag 224) and while the replaced level button is enabled.
+TEST_P(FrmNmEncarTest, TheReplacedTreesDoubleClickTakesItsNodeOnlyUnderFlag224) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    q->Insert();
+    q->FieldByName("COD_ARBR")->SetAsInteger(1);
+    ASSERT_GT(form->VirtualStringTree3->topLevelItemCount(), 0);
+    QTreeWidgetItem* raiz = form->VirtualStringTree3->topLevelItem(0);
+    form->QNivel2->SetEnabled(true);
+    DtmNmEncar->gStBrenf224 = QStringLiteral("N");
+    form->VirtualStringTree3->setCurrentItem(raiz);
+    DtmGnArbol->gDobleClick(form->VirtualStringTree3);
+    EXPECT_TRUE(q->FieldByName("RMT_NIVR")->IsNull());
+
+    DtmNmEncar->gStBrenf224 = QStringLiteral("S");
+    form->VirtualStringTree3->setCurrentItem(raiz);
+    DtmGnArbol->gDobleClick(form->VirtualStringTree3);
+    EXPECT_EQ(q->FieldByName("RMT_NIVR")->AsInteger(), TDtmGnArbol::DatosNodo(raiz).RMT_ANIV);
+    q->Cancel();
+}
+
+// The destination's level button: with no tree it refuses; the unit chosen in the level
+// selector becomes the record's level record, and a cancelled selector changes nothing.
+TEST_P(FrmNmEncarTest, TheDestinationLevelButtonTakesTheUnitChosenInTheSelector) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    q->Insert();
+    if (q->FieldByName("COD_EMPR")->IsNull())
+        q->FieldByName("COD_EMPR")->SetAsInteger(1);
+    FDialogs.ClearHistory();
+    form->QNivel1->click();
+    ASSERT_EQ(FDialogs.Count(), 1);
+    EXPECT_EQ(FDialogs.Last().kind, ScriptedDialogs::Kind::MessageBox);
+    EXPECT_EQ(FDialogs.Last().text, "Código de Árbol no puede ser nulo!!!");
+    EXPECT_EQ(FDialogs.Last().caption, "Maestro de Encargos");
+    EXPECT_TRUE(q->FieldByName("RMT_NIVG")->IsNull());
+
+    q->FieldByName("COD_ARBG")->SetAsInteger(1);
+    qint32 elegido = 0;
+    FDialogs.QueueModal(mrOk, [&](QDialog* d) {
+        auto* f = qobject_cast<TFrmGnArbol*>(d);
+        ASSERT_TRUE(f);
+        ASSERT_GT(f->vstGnArbol->topLevelItemCount(), 0);
+        // A unit below the root: its children are read as the root opens.
+        QTreeWidgetItem* raiz = f->vstGnArbol->topLevelItem(0);
+        f->vstGnArbol->setCurrentItem(raiz);
+        f->vstGnArbolDblClick();
+        QTreeWidgetItem* unidad = raiz->childCount() > 0 ? raiz->child(0) : raiz;
+        f->vstGnArbol->setCurrentItem(unidad);
+        elegido = TFrmGnArbol::RmtAniv(unidad);
+        f->BtnAceptarClick();
+    });
+    form->QNivel1->click();
+    ASSERT_NE(elegido, 0);
+    EXPECT_EQ(q->FieldByName("RMT_NIVG")->AsInteger(), elegido);
+    // The destination tree shows the chosen unit.
+    ASSERT_NE(form->VirtualStringTree1->currentItem(), nullptr);
+    EXPECT_EQ(TDtmGnArbol::DatosNodo(form->VirtualStringTree1->currentItem()).RMT_ANIV, elegido);
+
+    FDialogs.QueueModal(mrCancel);
+    form->QNivel1->click();
+    EXPECT_EQ(q->FieldByName("RMT_NIVG")->AsInteger(), elegido);
     q->Cancel();
 }
 
