@@ -11,7 +11,6 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/IniFiles.h"
 #include "platform/core/SysUtils.h"
-#include "platform/ui/NotAvailable.h"
 #include "remote/RemoteConnection.h"
 
 #include <QApplication>
@@ -160,6 +159,11 @@ TFrmNmEncar::TFrmNmEncar(QWidget* parent, TDtmNmEncar* dtm)
     Connect(PageControl1, &QTabWidget::currentChanged, this,
             [this](int) { PageControl1Change(PageControl1); });
     PrepararPgina1->OnClick = [this](QObject* s) { PrepararPgina1Click(s); };
+    // The print and preview buttons and menu items show the assignment report.
+    for (TSpeedButton* b : {spbReporte, spbPreview})
+        b->OnClick = [this](QObject* s) { BitBtnReporteClick(s); };
+    for (TMenuItem* m : {Imprimir1, Imprimir3})
+        m->OnClick = [this](QObject* s) { BitBtnReporteClick(s); };
     SBVacantes->OnClick = [this](QObject* s) { SBVacantesClick(s); };
     QPField1->OnClick = [this](QObject* s) { QPField1Click(s); };
     QPFldReemplazo->OnClick = [this](QObject* s) { QPFldReemplazoClick(s); };
@@ -569,11 +573,6 @@ void TFrmNmEncar::PageControl1Change(QObject*) {
     TDtmNmEncar* d = Dtm();
     if (d && PageControl1->currentIndex() > 1 && d->QryNmEncar->Active())
         d->ValidaFecTran();
-}
-
-// The page set-up belongs to the report output, which is not built yet.
-void TFrmNmEncar::PrepararPgina1Click(QObject*) {
-    ShowNotAvailable(PrepararPgina1->Caption());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -122,6 +122,8 @@ public:
     void dtsFrmStateChange(TDataSource* Sender);
     void PageControl1Change(QObject* Sender);
     void PrepararPgina1Click(QObject* Sender);
+    // The print and preview commands: the data module's assignment report (UNmEncar_Reporte.cpp).
+    void BitBtnReporteClick(QObject* Sender);
     // The vacancy button: the replaced side from a vacancy chosen in the picker (edit or insert).
     void SBVacantesClick(QObject* Sender);
     // The lookups of the employee and of the replaced employee (the session company's rows only).

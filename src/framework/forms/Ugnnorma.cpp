@@ -315,11 +315,21 @@ void TfrmFormaMaestro::ConectarHandlers() {
         b->OnMouseLeave = [this](QObject* s) { ObjectMouseLeave(s); };
     }
     // Commands whose feature is not built yet say so; each is wired to its feature when it lands.
-    for (TSpeedButton* b : {spbReporte, spbPreview, SpdBttnGraph, SpdBttnCorreo, SpFiltroFecha, TBtnFiltro})
+    // The print buttons belong to the descendant's reports; without them they say so.
+    for (TSpeedButton* b : {spbReporte, spbPreview})
         b->OnClick = NotAvailableHandler(b->Hint());
-    for (TMenuItem* m : {Imprimir3, Imprimir1, PrepararPgina1, LogRegistro2, LogGeneral2, LogRegistro1,
-                         LogGeneral1, GenerarReportes1, zzz1, Ayuda1})
+    for (TMenuItem* m : {Imprimir3, Imprimir1, PrepararPgina1})
         m->OnClick = NotAvailableHandler(m->Caption());
+    SpdBttnGraph->OnClick = [this](QObject* s) { SpdBttnGraphClick(s); };
+    SpdBttnCorreo->OnClick = [this](QObject* s) { SpdBttnCorreoClick(s); };
+    SpFiltroFecha->OnClick = [this](QObject* s) { SpFiltroFechaClick(s); };
+    TBtnFiltro->OnClick = [this](QObject* s) { TBtnFiltroClick(s); };
+    LogRegistro1->OnClick = [this](QObject* s) { LogRegistro1Click(s); };
+    LogGeneral1->OnClick = [this](QObject* s) { LogGeneral1Click(s); };
+    LogRegistro2->OnClick = [this](QObject* s) { LogRegistro2Click(s); };
+    GenerarReportes1->OnClick = [this](QObject* s) { GenerarReportes1Click(s); };
+    zzz1->OnClick = [this](QObject* s) { zzz1Click(s); };
+    Ayuda1->OnClick = [this](QObject* s) { Ayuda1Click(s); };
     SpBAyuda->OnClick = [this](QObject* s) { SpBAyudaClick(s); };
     SpExportaExcel->OnClick = [this](QObject* s) { SpBExcelClick(s); };
     spAccessExport->OnClick = [this](QObject* s) { spAccessExportClick(s); };
@@ -340,6 +350,7 @@ void TfrmFormaMaestro::ConectarHandlers() {
     Connect(DBGFrm, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PpMGrilla->Popup(DBGFrm->viewport()->mapToGlobal(p)); });
     ImgTervix->installEventFilter(this);
+    ConectarFiltrosYTeclas();
     // The application events of the form: modal windows disable it while they are up.
     QPointer<TfrmFormaMaestro> self(this);
     Application().OnModalBegin = [self](QObject* s) {
@@ -804,6 +815,7 @@ void TfrmFormaMaestro::DBQbe1Click(QObject*) {
         Bandera = false;
         ConstruirMenuReportes();
         ConstruirMenuWord();
+        ConstruirMenuGraficas();
     }
     AplicarVista(true);
 }

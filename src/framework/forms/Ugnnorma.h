@@ -260,6 +260,29 @@ public:
     void MnuIExportXMLClick(QObject* Sender);
     void MnuIGnBrenfClick(QObject* Sender);
 
+    // ---- date filter, saved filters, keys, help, calculator, column sum (Ugnnorma_Filtros.cpp)
+    // Installs the filter controls, the form's and the grid's key rules (end of ConectarHandlers).
+    void ConectarFiltrosYTeclas();
+    void SpFiltroFechaClick(QObject* Sender);
+    void TBtnFiltroClick(QObject* Sender);
+    void Ayuda1Click(QObject* Sender);
+    void zzz1Click(QObject* Sender);
+    void SumatoriaColumnaClick(QObject* Sender);
+
+    // ---- group delete and group update by record (Ugnnorma_Grupo.cpp)
+    void LogRegistro1Click(QObject* Sender);
+    void LogGeneral1Click(QObject* Sender);
+    void LogRegistro2Click(QObject* Sender);
+
+    // ---- commands of the suite's libraries: mail, graphs, report manager (Ugnnorma_Librerias.cpp)
+    void SpdBttnCorreoClick(QObject* Sender);
+    void SpdBttnGraphClick(QObject* Sender);
+    void EditarGraficaDinamicaClick(QObject* Sender);
+    void Eliminar2Click(QObject* Sender);
+    void ClickGraficaDinamica(QObject* Sender);
+    void ConstruirMenuGraficas();
+    void GenerarReportes1Click(QObject* Sender);
+
     // Data modules whose texts the company switch translates and whose query-by-example buttons
     // take the session's date format (the general library's is always included).
     static void RegistrarModuloDatos(QObject* dataModule);

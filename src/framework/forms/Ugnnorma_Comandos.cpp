@@ -162,28 +162,28 @@ void TfrmFormaMaestro::CrearMenusComandos() {
             return item;
         };
         MnuCorreo =
-            delante(0, "MnuCorreo", QStringLiteral("&Correo"), NotAvailableHandler(QStringLiteral("Correo")));
+            delante(0, "MnuCorreo", QStringLiteral("&Correo"), [this](QObject* s) { SpdBttnCorreoClick(s); });
         delante(1, "MnuSeparadorCorreo", QStringLiteral("-"), {});
         MnuReportes = delante(2, "MnuReportes", QStringLiteral("&Reportes"), {});
         MnuGraficas = delante(3, "MnuGraficas", QStringLiteral("&Graficas"), {});
         MnuWord = delante(4, "MnuWord", QStringLiteral("Combinación con &Word"), {});
         delante(5, "MnuSeparadorSumatoria", QStringLiteral("-"), {});
         MnuSumatoria = delante(6, "MnuSumatoria", QStringLiteral("&Sumatoria Columna"),
-                               NotAvailableHandler(QStringLiteral("Sumatoria Columna")));
+                               [this](QObject* s) { SumatoriaColumnaClick(s); });
         MnuCalculadora = delante(7, "MnuCalculadora", QStringLiteral("Calculadora"),
-                                 NotAvailableHandler(QStringLiteral("Calculadora")));
+                                 [this](QObject* s) { zzz1Click(s); });
         Nuevo(MnuReportes, "MnuReportesInsertar", QStringLiteral("&Insertar"),
               [this](QObject* s) { SpdBttnReportesClick(s); });
         Nuevo(MnuReportes, "MnuReportesEliminar", QStringLiteral("&Eliminar"),
               [this](QObject* s) { EliminarReportesDinamicos1Click(s); });
         Nuevo(MnuReportes, "MnuReportesEditar", QStringLiteral("E&ditar"),
               [this](QObject* s) { EditarReporteDinamicos1Click(s); });
-        for (const char* n : {"MnuGraficasInsertar", "MnuGraficasEliminar", "MnuGraficasEditar"}) {
-            const QString caption = n == QLatin1String("MnuGraficasInsertar")   ? QStringLiteral("&Insertar")
-                                    : n == QLatin1String("MnuGraficasEliminar") ? QStringLiteral("&Eliminar")
-                                                                                : QStringLiteral("E&ditar");
-            Nuevo(MnuGraficas, n, caption, NotAvailableHandler(QStringLiteral("Gráficas")));
-        }
+        Nuevo(MnuGraficas, "MnuGraficasInsertar", QStringLiteral("&Insertar"),
+              [this](QObject* s) { SpdBttnGraphClick(s); });
+        Nuevo(MnuGraficas, "MnuGraficasEliminar", QStringLiteral("&Eliminar"),
+              [this](QObject* s) { Eliminar2Click(s); });
+        Nuevo(MnuGraficas, "MnuGraficasEditar", QStringLiteral("E&ditar"),
+              [this](QObject* s) { EditarGraficaDinamicaClick(s); });
         Nuevo(MnuWord, "MnuWordInsertar", QStringLiteral("&Insertar"),
               [this](QObject* s) { SpBAyudaClick(s); });
         Nuevo(MnuWord, "MnuWordEliminar", QStringLiteral("&Eliminar"),
