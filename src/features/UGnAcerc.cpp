@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <QVBoxLayout>
@@ -152,6 +153,14 @@ void TFrmGnAcerc::FormShow(QObject* /*Sender*/) {
     LVersionServidor->SetCaption(FVersionServidor);
     LDerechos->SetCaption(
         QStringLiteral("© %1 TERVIX HCM. Todos los derechos reservados.").arg(YearOf(Date())));
+}
+
+void TFrmGnAcerc::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        BtnCerrarClick(BtnCerrar);
+        return;
+    }
+    TForm::keyPressEvent(event);
 }
 
 void TFrmGnAcerc::BtnCerrarClick(QObject* /*Sender*/) {

@@ -43,6 +43,10 @@ public:
            *LFechaServidor = nullptr, *LVersionCliente = nullptr, *LVersionServidor = nullptr,
            *LMemoriaSistema = nullptr, *LMemoriaUsada = nullptr, *LLibre = nullptr, *LDerechos = nullptr;
     TSpeedButton* BtnCerrar = nullptr;
+
+protected:
+    // Enter closes the box like its only button (a tool button is no dialog default button).
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The about box of a master form, filled from the session: the form's title, the program code,

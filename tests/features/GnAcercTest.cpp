@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,21 @@ TEST_F(GnAcercTest, ShowsTheGivenValuesAndTheMachine) {
     EXPECT_EQ(frm.LLibre->Caption(), QStringLiteral("50.176 MB libres"));
     EXPECT_TRUE(frm.LDerechos->Caption().contains(QStringLiteral("2026")));
     EXPECT_EQ(frm.BtnCerrar->Caption(), QStringLiteral("&Cerrar"));
+}
+
+// Enter closes the box as its button does; other keys leave it open.
+TEST_F(GnAcercTest, EnterClosesTheBox) {
+    TFrmGnAcerc frm;
+    frm.show();
+    const auto tecla = [&frm](int key) {
+        QKeyEvent ev(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&frm, &ev);
+    };
+    tecla(Qt::Key_A);
+    EXPECT_TRUE(frm.isVisible());
+    tecla(Qt::Key_Return);
+    EXPECT_FALSE(frm.isVisible());
+    EXPECT_EQ(frm.ModalResult(), mrOk);
 }
 
 TEST_F(GnAcercTest, WithoutFileNameShowsTheProgramPathAndKeepsTheTitle) {
