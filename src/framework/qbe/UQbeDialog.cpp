@@ -390,6 +390,8 @@ void TQQBE::BuildConsultasPage() {
         grid->setColumnCount(2);
         grid->setRowCount(rows);
         grid->setHorizontalHeaderLabels({QStringLiteral("DESCRIPCION"), QStringLiteral("EXPRESION QBE")});
+        grid->horizontalHeader()->setMinimumSectionSize(
+            grid->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("EXPRESION QBE")) + 24);
         grid->setItemDelegate(new TQbeGridDelegate(grid, this));
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         grid->setEnabled(false);
@@ -471,6 +473,8 @@ void TQQBE::FillGrid() {
         StringGrid1->SetCell(i, 3, c.lStNombCampo);
     }
     MostrarExpresiones(FState.Campos);
+    // Every column at least as wide as its caption and its texts.
+    StringGrid1->resizeColumnsToContents();
     if (StringGrid1->rowCount() > 0)
         StringGrid1->setCurrentCell(0, 1);
 }
