@@ -855,10 +855,14 @@ QByteArray EncodeCallRequest(qint64 id, const QString& method, const VariantList
 }
 
 QByteArray EncodeRecordsRequest(qint64 id, const QString& provider, const QList<TProviderParam>& params,
-                                const Variant& commandText) {
+                                const Variant& commandText, bool stream) {
     QByteArray out;
     CborWriter w(&out);
-    w.startMap(5);
+    w.startMap(stream ? 6 : 5);
+    if (stream) {
+        WriteKey(w, "stream");
+        w.append(true);
+    }
     WriteKey(w, "id");
     w.append(id);
     WriteKey(w, "op");
@@ -964,6 +968,11 @@ TRequest DecodeRequest(const QByteArray& payload, std::optional<qint64>* idOut) 
                 SkipValue(r);
             else
                 q.commandText = Variant(ReadText(r));
+        } else if (key == Key("stream")) {
+            if (IsNullOrUndefined(r))
+                SkipValue(r);
+            else
+                q.stream = ReadBool(r);
         } else if (key == Key("maxErrors")) {
             // Null is the same as leaving the key out; a limit beyond int is no limit at all.
             if (IsNullOrUndefined(r)) {
@@ -1045,16 +1054,13 @@ QByteArray EncodeCallAnswer(qint64 id, const TCallResult& res) {
     return out;
 }
 
-QByteArray EncodeRecordsAnswer(qint64 id, const TProviderRecords& res) {
-    QByteArray out =
-        ReserveFor(qsizetype(64 + res.fields.size() * 48 + res.rows.size() * res.fields.size() * 8));
-    CborWriter w(&out);
-    w.startMap(3);
-    WriteKey(w, "id");
-    w.append(id);
+namespace {
+
+// The "fields" member of a records answer.
+void WriteFields(CborWriter& w, const QList<TProviderField>& fields) {
     WriteKey(w, "fields");
-    w.startArray(res.fields.size());
-    for (const TProviderField& f : res.fields) {
+    w.startArray(fields.size());
+    for (const TProviderField& f : fields) {
         w.startMap(5);
         WriteKey(w, "name");
         WriteText(w, f.name);
@@ -1069,6 +1075,18 @@ QByteArray EncodeRecordsAnswer(qint64 id, const TProviderRecords& res) {
         w.endMap();
     }
     w.endArray();
+}
+
+} // namespace
+
+QByteArray EncodeRecordsAnswer(qint64 id, const TProviderRecords& res) {
+    QByteArray out =
+        ReserveFor(qsizetype(64 + res.fields.size() * 48 + res.rows.size() * res.fields.size() * 8));
+    CborWriter w(&out);
+    w.startMap(3);
+    WriteKey(w, "id");
+    w.append(id);
+    WriteFields(w, res.fields);
     WriteKey(w, "rows");
     w.startArray(res.rows.size());
     for (const auto& row : res.rows) {
@@ -1215,44 +1233,273 @@ TProviderRecords DecodeRecordsAnswer(const QByteArray& payload, qint64 expectedI
     return res;
 }
 
-TPackedRecords DecodePackedRecordsAnswer(const QByteArray& payload, qint64 expectedId) {
-    TPackedRecords res;
-    bool paddedAsRead = false;
-    ReadRecordsAnswer(payload, expectedId, res.fields, [&](CborReader& r) {
-        // The fields come first in every answer this server writes; rows read before them are
-        // padded once the fields are known.
-        paddedAsRead = !res.fields.isEmpty();
-        PackedRowBuilder builder(FixedTextWidths(res.fields));
-        ReadArray(
-            r, [&](qsizetype n) { res.rows.reserve(size_t(n)); },
-            [&] {
-                ReadArray(r, [&] {
-                    if ((r.PeekByte() >> 5) != CborReader::Text) {
-                        builder.Add(ReadValueAt(r, 0));
-                        return;
-                    }
-                    const CborReader::Head h = r.ReadHead();
-                    if (!h.indefinite) {
-                        builder.AddText(reinterpret_cast<const char*>(r.Take(h.value)), std::size_t(h.value));
-                    } else {
-                        const QByteArray text = ReadStringBytes(r, CborReader::Text, h);
-                        builder.AddText(text.constData(), std::size_t(text.size()));
-                    }
-                });
-                res.rows.push_back(builder.Take());
+namespace {
+
+// Appends the rows of a "rows" list to `rows`, packed as they are read: texts go from the frame's
+// UTF-8 straight into the rows.
+void ReadPackedRows(CborReader& r, std::vector<int> widths, std::vector<PackedRow>& rows) {
+    PackedRowBuilder builder(std::move(widths));
+    ReadArray(
+        r, [&](qsizetype n) { rows.reserve(rows.size() + size_t(n)); },
+        [&] {
+            ReadArray(r, [&] {
+                if ((r.PeekByte() >> 5) != CborReader::Text) {
+                    builder.Add(ReadValueAt(r, 0));
+                    return;
+                }
+                const CborReader::Head h = r.ReadHead();
+                if (!h.indefinite) {
+                    builder.AddText(reinterpret_cast<const char*>(r.Take(h.value)), std::size_t(h.value));
+                } else {
+                    const QByteArray text = ReadStringBytes(r, CborReader::Text, h);
+                    builder.AddText(text.constData(), std::size_t(text.size()));
+                }
             });
-    });
-    const size_t width = size_t(res.fields.size());
-    for (size_t i = 0; i < res.rows.size(); ++i)
-        CheckRowWidth(i, size_t(res.rows[i].Count()), width);
-    if (!paddedAsRead) {
-        PackedRowBuilder builder(FixedTextWidths(res.fields));
-        for (PackedRow& row : res.rows) {
-            std::vector<Variant> values = row.Unpack();
-            row = builder.Pack(values, width);
-        }
+            rows.push_back(builder.Take());
+        });
+}
+
+// Pads the texts of rows packed before their fields were known (or under other fields).
+void Repack(const QList<TProviderField>& fields, std::vector<PackedRow>& rows) {
+    PackedRowBuilder builder(FixedTextWidths(fields));
+    for (PackedRow& row : rows) {
+        std::vector<Variant> values = row.Unpack();
+        row = builder.Pack(values, size_t(fields.size()));
     }
-    return res;
+}
+
+void CheckRowWidths(const std::vector<PackedRow>& rows, std::size_t from, std::size_t width) {
+    for (std::size_t i = from; i < rows.size(); ++i)
+        CheckRowWidth(i, size_t(rows[i].Count()), width);
+}
+
+bool SameFields(const QList<TProviderField>& a, const QList<TProviderField>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].type != b[i].type || a[i].size != b[i].size ||
+            a[i].required != b[i].required || a[i].key != b[i].key)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TPackedRecords DecodePackedRecordsAnswer(const QByteArray& payload, qint64 expectedId) {
+    RecordsReader reader(expectedId);
+    if (!reader.Feed(payload))
+        Fail(QStringLiteral("se esperaba una respuesta de filas completa en una trama"));
+    return reader.Take();
+}
+
+std::vector<int> RecordsReader::Widths(const QList<TProviderField>& fields) const {
+    return FPad ? FixedTextWidths(fields) : std::vector<int>();
+}
+
+bool RecordsReader::Feed(const QByteArray& payload) {
+    if (FDone)
+        Fail(QStringLiteral("trama de filas tras el fin de la respuesta"));
+    CborReader r(payload);
+    AnswerHead head;
+    std::optional<QList<TProviderField>> fields;
+    bool stream = false, end = false, paddedAsRead = true;
+    std::optional<qint64> count;
+    const std::size_t before = FOut.rows.size();
+    ReadMap(r, [&](const QString& key) {
+        if (head.Read(r, key))
+            return;
+        if (key == Key("fields")) {
+            fields = ReadFields(r);
+        } else if (key == Key("rows")) {
+            // The fields come first in every answer this server writes; rows read before them are
+            // padded once the fields are known.
+            if (!FStarted)
+                paddedAsRead = fields.has_value();
+            ReadPackedRows(r, Widths(fields ? *fields : FOut.fields), FOut.rows);
+        } else if (key == Key("stream")) {
+            if (IsNullOrUndefined(r))
+                SkipValue(r);
+            else
+                stream = ReadBool(r);
+        } else if (key == Key("end")) {
+            end = ReadBool(r);
+        } else if (key == Key("count")) {
+            count = ReadInteger(r);
+        } else {
+            SkipValue(r);
+        }
+    });
+    CheckEnd(r);
+    head.Finish(FId);
+    if (!FStarted) {
+        FStarted = true;
+        if (fields)
+            FOut.fields = std::move(*fields);
+        if (stream) {
+            // A header: the rows follow in chunks.
+            FStreamed = true;
+            if (!FOut.rows.empty())
+                Fail(QStringLiteral("la cabecera de una respuesta por partes trae filas"));
+            return false;
+        }
+        if (!paddedAsRead && FPad)
+            Repack(FOut.fields, FOut.rows);
+        CheckRowWidths(FOut.rows, 0, size_t(FOut.fields.size()));
+        FDone = true;
+        return true;
+    }
+    if (!end) {
+        CheckRowWidths(FOut.rows, before, size_t(FOut.fields.size()));
+        return false;
+    }
+    // The end mark: the count of every row sent, and the fields again when the server settled the
+    // types of some columns on the rows.
+    if (fields && !SameFields(*fields, FOut.fields)) {
+        const bool widthsChanged = Widths(*fields) != Widths(FOut.fields);
+        FOut.fields = std::move(*fields);
+        if (widthsChanged)
+            Repack(FOut.fields, FOut.rows);
+    }
+    CheckRowWidths(FOut.rows, before, size_t(FOut.fields.size()));
+    if (!count || *count != qint64(FOut.rows.size()))
+        Fail(QStringLiteral("el fin de la respuesta anuncia %1 filas y llegaron %2")
+                 .arg(count ? *count : -1)
+                 .arg(FOut.rows.size()));
+    FDone = true;
+    return true;
+}
+
+// --- the writer ----------------------------------------------------------------------------
+
+namespace {
+constexpr qsizetype kCountBytes = 5; // a row count written as a 32-bit CBOR head, patched at the end
+} // namespace
+
+RecordsWriter::RecordsWriter(qint64 id, bool stream, qsizetype chunkBytes, qint64 maxFrameBytes, Send send)
+    : FId(id), FStream(stream), FChunkBytes(std::max<qsizetype>(1024, chunkBytes)), FMaxFrame(maxFrameBytes),
+      FSend(std::move(send)) {
+    FChunk.reserve(FStream ? FChunkBytes + FChunkBytes / 4 : FChunkBytes);
+    StartChunk();
+}
+
+void RecordsWriter::StartChunk() {
+    FChunk.resize(0);
+    CborWriter w(&FChunk);
+    w.startMap(2);
+    WriteKey(w, "id");
+    w.append(FId);
+    WriteKey(w, "rows");
+    FRowsAt = FChunk.size();
+    FChunk.append(char(0x9a)); // array, 32-bit count
+    FChunk.append(4, '\0');
+    FChunkRows = 0;
+    FRowStart = FChunk.size();
+}
+
+void RecordsWriter::SetFields(const QList<TProviderField>& fields) {
+    FFields = fields;
+}
+
+void RecordsWriter::Value(const Variant& v) {
+    CborWriter w(&FChunk);
+    if (FRowValues++ == 0)
+        w.startArray(quint64(FFields.size()));
+    WriteValue(w, v);
+}
+
+void RecordsWriter::Text(const char* utf8, qsizetype bytes) {
+    CborWriter w(&FChunk);
+    if (FRowValues++ == 0)
+        w.startArray(quint64(FFields.size()));
+    w.appendAscii(utf8, bytes);
+}
+
+void RecordsWriter::EndRow() {
+    if (FRowValues == 0 && !FFields.isEmpty())
+        throw Exception(QStringLiteral("Fila sin valores en la respuesta"));
+    if (FRowValues == 0)
+        FChunk.append(char(0x80));
+    if (FRowValues != FFields.size())
+        throw Exception(QStringLiteral("La fila %1 trae %2 valores para %3 campos")
+                            .arg(FRows)
+                            .arg(FRowValues)
+                            .arg(FFields.size()));
+    FRowValues = 0;
+    ++FRows;
+    ++FChunkRows;
+    // Room for the header members a frame carries besides its rows.
+    constexpr qint64 kFrameRoom = 64 * 1024;
+    if (qint64(FChunk.size() - FRowStart) > FMaxFrame - kFrameRoom)
+        throw Exception(QStringLiteral("Una fila de la respuesta (%1 bytes) supera el tamaño máximo de trama "
+                                       "(%2 bytes)")
+                            .arg(FChunk.size() - FRowStart)
+                            .arg(FMaxFrame));
+    if (!FStream) {
+        if (qint64(FChunk.size()) > FMaxFrame - kFrameRoom)
+            throw Exception(QStringLiteral("La respuesta supera el tamaño máximo de trama (%1 bytes); pida "
+                                           "menos filas")
+                                .arg(FMaxFrame));
+    } else if (FChunk.size() >= FChunkBytes) {
+        SendChunk();
+    }
+    FRowStart = FChunk.size();
+}
+
+void RecordsWriter::SendChunk() {
+    if (!FHeaderSent) {
+        QByteArray header;
+        CborWriter w(&header);
+        w.startMap(3);
+        WriteKey(w, "id");
+        w.append(FId);
+        WriteKey(w, "stream");
+        w.append(true);
+        WriteFields(w, FFields);
+        FHeaderFields = FFields;
+        FHeaderSent = true;
+        FSend(header);
+    }
+    qToBigEndian(quint32(FChunkRows), FChunk.data() + FRowsAt + 1);
+    FSend(FChunk);
+    StartChunk();
+}
+
+void RecordsWriter::Finish() {
+    if (FRowValues != 0)
+        throw Exception(QStringLiteral("La última fila de la respuesta está incompleta"));
+    if (!FHeaderSent) {
+        // Everything fits in one frame: the classic answer.
+        const qsizetype rowsBytes = FChunk.size() - (FRowsAt + kCountBytes);
+        QByteArray out;
+        out.reserve(rowsBytes + 64 + FFields.size() * 48);
+        CborWriter w(&out);
+        w.startMap(3);
+        WriteKey(w, "id");
+        w.append(FId);
+        WriteFields(w, FFields);
+        WriteKey(w, "rows");
+        w.startArray(quint64(FChunkRows));
+        out.append(FChunk.constData() + FRowsAt + kCountBytes, rowsBytes);
+        FChunk = QByteArray();
+        FSend(out);
+        return;
+    }
+    if (FChunkRows > 0)
+        SendChunk();
+    const bool settled = !SameFields(FFields, FHeaderFields);
+    QByteArray end;
+    CborWriter w(&end);
+    w.startMap(settled ? 4 : 3);
+    WriteKey(w, "id");
+    w.append(FId);
+    WriteKey(w, "end");
+    w.append(true);
+    WriteKey(w, "count");
+    w.append(FRows);
+    if (settled)
+        WriteFields(w, FFields);
+    FChunk = QByteArray();
+    FSend(end);
 }
 
 TApplyResult DecodeApplyAnswer(const QByteArray& payload, qint64 expectedId) {

@@ -20,6 +20,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -95,14 +96,16 @@ struct TRequest {
     Variant commandText;          // records, apply: Null when the client sends none
     std::vector<TDeltaRow> delta; // apply
     int maxErrors = -1;           // apply: -1 (the default) applies every row it can
+    bool stream = false;          // records: the client reads a streamed answer ("stream": true)
     // Set when the map decoded but is no valid request (unknown op, no method or provider): the
     // request is answered with this fault and the connection stays.
     QString invalid;
 };
 
 QByteArray EncodeCallRequest(qint64 id, const QString& method, const VariantList& in);
+// `stream` writes "stream": true: the client reads an answer streamed in chunks (docs/protocol.md).
 QByteArray EncodeRecordsRequest(qint64 id, const QString& provider, const QList<TProviderParam>& params,
-                                const Variant& commandText);
+                                const Variant& commandText, bool stream = false);
 // "maxErrors" is written only when it is not -1 and "commandText" only when there is a text, so
 // an apply without them is the request that servers without these keys understand.
 QByteArray EncodeApplyRequest(qint64 id, const QString& provider, const std::vector<TDeltaRow>& delta,
@@ -130,5 +133,87 @@ TProviderRecords DecodeRecordsAnswer(const QByteArray& payload, qint64 expectedI
 // into the rows, no value is built.
 TPackedRecords DecodePackedRecordsAnswer(const QByteArray& payload, qint64 expectedId);
 TApplyResult DecodeApplyAnswer(const QByteArray& payload, qint64 expectedId);
+
+// --- records as they are read ----------------------------------------------------------------
+
+// Where the rows of a records answer go while the database cursor is stepped: the values of one
+// row in field order, then EndRow.
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    // Before the first row; once more before the end when the types of the columns the database
+    // could not type were settled on the rows.
+    virtual void SetFields(const QList<TProviderField>& fields) = 0;
+    virtual void Value(const Variant& v) = 0;
+    // A text value given as UTF-8 (straight from the database, never through a QString).
+    virtual void Text(const char* utf8, qsizetype bytes) = 0;
+    virtual void EndRow() = 0;
+};
+
+// Writes a records answer while its rows are read. A client that asked for a stream gets, once the
+// rows pass `chunkBytes`, a header frame with the fields, frames of rows as each chunk fills and an
+// end mark with the count; an answer that fits in one chunk, and every answer to a client that did
+// not ask for a stream, is the classic single frame. `send` writes one frame payload (it may wait
+// for the client to read, and raises when the connection is gone). A row, or a classic answer, over
+// `maxFrameBytes` raises Exception as soon as it is seen.
+class RecordsWriter final : public RecordSink {
+public:
+    using Send = std::function<void(const QByteArray& payload)>;
+    RecordsWriter(qint64 id, bool stream, qsizetype chunkBytes, qint64 maxFrameBytes, Send send);
+
+    void SetFields(const QList<TProviderField>& fields) override;
+    void Value(const Variant& v) override;
+    void Text(const char* utf8, qsizetype bytes) override;
+    void EndRow() override;
+    // Sends what is left: the classic answer, or the last chunk and the end mark.
+    void Finish();
+
+    qint64 Rows() const { return FRows; }
+    // Bytes of rows encoded and not handed to `send` yet.
+    qsizetype Buffered() const { return FChunk.size(); }
+    bool Streaming() const { return FHeaderSent; }
+
+private:
+    void StartChunk();
+    void SendChunk();
+
+    qint64 FId;
+    bool FStream;
+    qsizetype FChunkBytes;
+    qint64 FMaxFrame;
+    Send FSend;
+    QList<TProviderField> FFields, FHeaderFields;
+    QByteArray FChunk; // the frame being filled: {"id": n, "rows": [ with room for the count
+    qsizetype FRowsAt = 0;
+    qint64 FChunkRows = 0;
+    qint64 FRows = 0;
+    qsizetype FRowStart = 0;
+    int FRowValues = 0;
+    bool FHeaderSent = false;
+};
+
+// Reads a records answer frame by frame into packed rows: a classic answer is whole in its first
+// frame; a streamed one is its header, its chunks and its end mark. Raises Exception with the
+// server's text for a fault (EClosingFault when its id is null) and EProtocolError when a frame
+// does not decode, answers another request or the end mark's count disagrees with the rows.
+class RecordsReader {
+public:
+    // `padFixedTexts`: texts of fixed-width fields blank-padded as a dataset keeps them; without it
+    // the rows hold the values as sent.
+    explicit RecordsReader(qint64 expectedId, bool padFixedTexts = true)
+        : FId(expectedId), FPad(padFixedTexts) {}
+    // True when the answer is complete.
+    bool Feed(const QByteArray& payload);
+    bool Streamed() const { return FStreamed; }
+    TPackedRecords Take() { return std::move(FOut); }
+
+private:
+    std::vector<int> Widths(const QList<TProviderField>& fields) const;
+
+    qint64 FId;
+    bool FPad;
+    bool FStarted = false, FStreamed = false, FDone = false;
+    TPackedRecords FOut;
+};
 
 } // namespace Wire

@@ -145,13 +145,25 @@ void RemoteConnection::EnsureConnected() {
 }
 
 QByteArray RemoteConnection::Exchange(const QByteArray& payload) {
+    QByteArray answer;
+    Exchange(payload, [&](QByteArray& frame) {
+        answer = std::move(frame);
+        return true;
+    });
+    return answer;
+}
+
+void RemoteConnection::Exchange(const QByteArray& payload, const std::function<bool(QByteArray&)>& take) {
     // After the connection of an open save unit was lost, nothing may run outside the unit as if
     // it were part of it: only its rollback is answered (locally).
     if (UnitLost())
         throw Exception(UnitLostText());
     EnsureConnected();
-    const QDeadlineTimer deadline = FOptions.callTimeoutMs > 0 ? QDeadlineTimer(FOptions.callTimeoutMs)
-                                                               : QDeadlineTimer(QDeadlineTimer::Forever);
+    auto freshDeadline = [this] {
+        return FOptions.callTimeoutMs > 0 ? QDeadlineTimer(FOptions.callTimeoutMs)
+                                          : QDeadlineTimer(QDeadlineTimer::Forever);
+    };
+    QDeadlineTimer deadline = freshDeadline();
     auto timedOut = [&] {
         FSocket->abort();
         FSocket.reset();
@@ -179,15 +191,23 @@ QByteArray RemoteConnection::Exchange(const QByteArray& payload) {
         }
     }
 
+    // One reader for the whole answer: a streamed answer's frames may arrive in one read.
     Wire::FrameReader reader(FOptions.maxFrameBytes, true);
-    QByteArray answer;
+    QByteArray frame;
     for (;;) {
         reader.ReadFrom(*FSocket);
+        bool whole = false;
         try {
-            if (reader.Next(answer))
-                break;
+            whole = reader.Next(frame);
         } catch (const Wire::EProtocolError& e) {
             Lost(QStringLiteral("respuesta no válida (%1)").arg(e.Message()));
+        }
+        if (whole) {
+            if (take(frame))
+                return;
+            // The call's time limit counts from the last frame of a streamed answer.
+            deadline = freshDeadline();
+            continue;
         }
         if (FSocket->state() != QAbstractSocket::ConnectedState)
             Lost(QStringLiteral("el servidor cerró la conexión"));
@@ -202,7 +222,6 @@ QByteArray RemoteConnection::Exchange(const QByteArray& payload) {
                      : QStringLiteral("el servidor cerró la conexión"));
         }
     }
-    return answer;
 }
 
 namespace {
@@ -226,18 +245,38 @@ template <class F> auto DecodeOrDrop(F&& decode, const std::function<void(const 
 TProviderRecords RemoteConnection::AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
                                                  const Variant& commandText) {
     const qint64 id = ++FLastId;
-    const QByteArray answer = Exchange(Wire::EncodeRecordsRequest(id, provider, params, commandText));
-    return DecodeOrDrop([&] { return Wire::DecodeRecordsAnswer(answer, id); },
-                        [this](const QString& why) { Lost(why); });
+    Wire::RecordsReader reader(id, false);
+    StreamRecords(id, provider, params, commandText, reader);
+    TPackedRecords packed = reader.Take();
+    TProviderRecords out;
+    out.fields = std::move(packed.fields);
+    out.rows.reserve(packed.rows.size());
+    for (PackedRow& row : packed.rows) {
+        out.rows.push_back(row.Unpack());
+        row = PackedRow();
+    }
+    return out;
 }
 
 TPackedRecords RemoteConnection::AS_GetPackedRecords(const QString& provider,
                                                      const QList<TProviderParam>& params,
                                                      const Variant& commandText) {
+    // Asks for a streamed answer: rows are decoded frame by frame as they arrive, so an answer has
+    // no ceiling but this process's memory; a server that streams nothing answers in one frame.
     const qint64 id = ++FLastId;
-    const QByteArray answer = Exchange(Wire::EncodeRecordsRequest(id, provider, params, commandText));
-    return DecodeOrDrop([&] { return Wire::DecodePackedRecordsAnswer(answer, id); },
-                        [this](const QString& why) { Lost(why); });
+    Wire::RecordsReader reader(id);
+    StreamRecords(id, provider, params, commandText, reader);
+    return reader.Take();
+}
+
+void RemoteConnection::StreamRecords(qint64 id, const QString& provider, const QList<TProviderParam>& params,
+                                     const Variant& commandText, Wire::RecordsReader& reader) {
+    Exchange(Wire::EncodeRecordsRequest(id, provider, params, commandText, true), [&](QByteArray& frame) {
+        const bool done =
+            DecodeOrDrop([&] { return reader.Feed(frame); }, [this](const QString& why) { Lost(why); });
+        frame = QByteArray();
+        return done;
+    });
 }
 
 TApplyResult RemoteConnection::AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) {

@@ -74,8 +74,13 @@ private:
     QString UnitLostText() const;
     QString AddressText() const;
     QByteArray Exchange(const QByteArray& payload); // sends one request frame, returns the answer payload
+    // Sends one request frame and hands each answer frame to `take` until it returns true (the
+    // frames of a streamed answer; `take` may move the payload away).
+    void Exchange(const QByteArray& payload, const std::function<bool(QByteArray&)>& take);
     [[noreturn]] void Lost(const QString& detail);
     void EnsureConnected();
+    void StreamRecords(qint64 id, const QString& provider, const QList<TProviderParam>& params,
+                       const Variant& commandText, Wire::RecordsReader& reader);
 
     QString FHost;
     quint16 FPort;

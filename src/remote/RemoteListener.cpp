@@ -129,7 +129,7 @@ public:
     void Serve(qintptr handle, quint64 session, Connection* connection);
     void ServeConnection(qintptr handle, quint64 session, Connection* connection);
     QByteArray Handle(IAppServer* server, const QString& sessionError, quint64 session, const QString& peer,
-                      const QByteArray& payload, bool& close);
+                      const QByteArray& payload, QTcpSocket& socket, bool& close, bool& sent);
 
     SessionFactory factory;
     TListenerOptions options;
@@ -143,6 +143,7 @@ public:
     std::atomic<bool> stopping{false};
     std::atomic<quint16> port{0};
     std::atomic<quint64> lastSession{0};
+    std::atomic<qint64> peakQueued{0};
     bool running = false;
 
     std::mutex mutex;
@@ -385,15 +386,19 @@ void RemoteListener::Impl::ServeConnection(qintptr handle, quint64 session, Conn
             continue;
         }
         frameStarted.invalidate();
-        const QByteArray answer = Handle(server.get(), sessionError, session, peer, payload, close);
+        bool sent = false;
+        const QByteArray answer =
+            Handle(server.get(), sessionError, session, peer, payload, *socket, close, sent);
         payload = QByteArray();
         lastRequest.restart();
         if (!authenticated && guarded && guarded->Authenticated()) {
             authenticated = true;
             reader.SetLimit(options.maxFrameBytes);
         }
-        socket->write(Wire::FrameHeader(answer.size()));
-        socket->write(answer);
+        if (!sent) {
+            socket->write(Wire::FrameHeader(answer.size()));
+            socket->write(answer);
+        }
         if (close) {
             CloseAfterFault(*socket, stopping);
             break;
@@ -415,8 +420,16 @@ void RemoteListener::Impl::ServeConnection(qintptr handle, quint64 session, Conn
     Log(QStringLiteral("session=%1 closed").arg(session));
 }
 
+namespace {
+
+// The connection of a streamed answer ended (or the client read nothing for too long).
+struct TStreamLost {};
+
+} // namespace
+
 QByteArray RemoteListener::Impl::Handle(IAppServer* server, const QString& sessionError, quint64 session,
-                                        const QString& peer, const QByteArray& payload, bool& close) {
+                                        const QString& peer, const QByteArray& payload, QTcpSocket& socket,
+                                        bool& close, bool& sent) {
     QElapsedTimer timer;
     timer.start();
     std::optional<qint64> id;
@@ -474,6 +487,36 @@ QByteArray RemoteListener::Impl::Handle(IAppServer* server, const QString& sessi
             break;
         }
         case Wire::TOp::Records: {
+            if (auto* streaming = dynamic_cast<IStreamingSession*>(server)) {
+                // Frames go out as the rows are read; each waits until the one before has left
+                // the send buffer, so a client that stops reading stops the cursor.
+                auto send = [&](const QByteArray& frame) {
+                    if (!Flush(socket, stopping) || socket.state() != QAbstractSocket::ConnectedState)
+                        throw TStreamLost{};
+                    socket.write(Wire::FrameHeader(frame.size()));
+                    socket.write(frame);
+                    const qint64 queued = socket.bytesToWrite();
+                    qint64 peak = peakQueued.load();
+                    while (queued > peak && !peakQueued.compare_exchange_weak(peak, queued)) {
+                    }
+                };
+                Wire::RecordsWriter writer(q.id, q.stream, qsizetype(options.streamChunkBytes),
+                                           options.maxFrameBytes, send);
+                try {
+                    streaming->StreamRecords(q.provider, q.params, q.commandText, writer);
+                    writer.Finish();
+                } catch (const TStreamLost&) {
+                    // What the client did not read is dropped with the connection.
+                    socket.abort();
+                    logLine(QStringLiteral("fault=lost rows=%1").arg(writer.Rows()));
+                    close = true;
+                    sent = true;
+                    return {};
+                }
+                sent = true;
+                outcome = QStringLiteral("rows=%1").arg(writer.Rows());
+                break;
+            }
             const TProviderRecords r = server->AS_GetRecords(q.provider, q.params, q.commandText);
             answer = Wire::EncodeRecordsAnswer(q.id, r);
             outcome = QStringLiteral("rows=%1").arg(r.rows.size());
@@ -497,6 +540,10 @@ QByteArray RemoteListener::Impl::Handle(IAppServer* server, const QString& sessi
     } catch (...) {
         logLine(QStringLiteral("fault=internal"));
         return Wire::EncodeFault(q.id, QStringLiteral("Error interno del servidor de aplicaciones"));
+    }
+    if (sent) {
+        logLine(outcome);
+        return {};
     }
     if (answer.size() > options.maxFrameBytes) {
         logLine(QStringLiteral("fault=size bytes=%1").arg(answer.size()));
@@ -563,6 +610,10 @@ void RemoteListener::Start() {
 
 quint16 RemoteListener::Port() const {
     return d->port;
+}
+
+qint64 RemoteListener::PeakQueuedBytes() const {
+    return d->peakQueued;
 }
 
 void RemoteListener::Stop() {

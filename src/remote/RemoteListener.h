@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/IAppServer.h"
+#include "remote/Protocol.h"
 
 #include <QString>
 
@@ -22,6 +23,20 @@ struct TListenerOptions {
     int idleSessionMs = 0;       // a session without requests for this long is closed; 0: never
     int maxConnections = 256;    // connections served at once, and from one address
     int maxConnectionsPerAddress = 32;
+    // Rows of a streamed records answer go out in frames of about this size; the next one is
+    // encoded only when the last has left the connection's send buffer.
+    qint64 streamChunkBytes = 256 * 1024;
+};
+
+// A session that writes the rows of a records answer while it steps the database cursor, so that
+// the answer is sent in chunks (to a client that asked for a stream) and never held whole. A
+// failure raises Exception (answered as a fault, also after rows went out); when the client is
+// gone the sink raises, and the cursor is freed as the call unwinds.
+class IStreamingSession {
+public:
+    virtual ~IStreamingSession() = default;
+    virtual void StreamRecords(const QString& provider, const QList<TProviderParam>& params,
+                               const Variant& commandText, Wire::RecordSink& out) = 0;
 };
 
 // A session that tells the listener whether its user logged in (the listener then allows large
@@ -65,6 +80,9 @@ public:
     // Starts listening; raises an Exception with a clear text when it cannot.
     void Start();
     quint16 Port() const;
+    // The most bytes a streamed answer had waiting in a connection's send buffer at once, over
+    // every connection so far: a client that stops reading holds it at about one chunk.
+    qint64 PeakQueuedBytes() const;
     // Stops accepting, lets requests in progress finish, closes every session in its own thread.
     void Stop();
 

@@ -6,6 +6,7 @@
 #include "server/db/DbConnection.h"
 #include "server/db/SqlText.h"
 
+#include "platform/data/UnitBatch.h"
 #include "remote/Protocol.h"
 
 #include <QMessageAuthenticationCode>
@@ -232,47 +233,124 @@ QString RowFailure(const std::exception& e, const TTableDef& table) {
     return QString::fromUtf8(e.what());
 }
 
-// Field type for a column the database could not type (an expression), read from its values.
-void InferType(TProviderField& f, const std::vector<std::vector<Variant>>& rows, int col) {
-    int maxLen = 0;
-    TFieldType t = TFieldType::ftUnknown;
-    for (const auto& r : rows) {
-        const Variant& v = r[col];
+// Field type of a column the database could not type (an expression), settled on its values as
+// the rows are read.
+struct TInferred {
+    int col = 0;
+    TFieldType type = TFieldType::ftUnknown;
+    qsizetype maxLen = 0;
+
+    void See(const Variant& v) {
         switch (v.VarType()) {
         case TVarType::Integer:
         case TVarType::Int64:
-            if (t == TFieldType::ftUnknown)
-                t = TFieldType::ftLargeint;
+            if (type == TFieldType::ftUnknown)
+                type = TFieldType::ftLargeint;
             break;
         case TVarType::Double:
-            if (t == TFieldType::ftUnknown || t == TFieldType::ftLargeint)
-                t = TFieldType::ftFloat;
+            if (type == TFieldType::ftUnknown || type == TFieldType::ftLargeint)
+                type = TFieldType::ftFloat;
             break;
         case TVarType::Currency:
-            t = TFieldType::ftCurrency;
+            type = TFieldType::ftCurrency;
             break;
         case TVarType::Boolean:
-            t = TFieldType::ftBoolean;
+            type = TFieldType::ftBoolean;
             break;
         case TVarType::Date:
-            t = TFieldType::ftDateTime;
+            type = TFieldType::ftDateTime;
             break;
         case TVarType::Bytes:
-            t = TFieldType::ftBlob;
+            type = TFieldType::ftBlob;
             break;
         case TVarType::String:
-            t = TFieldType::ftString;
-            maxLen = qMax(maxLen, int(v.AsString().size()));
+            SeeText(v.AsString().size());
             break;
         default:
             break;
         }
     }
-    if (t == TFieldType::ftUnknown)
-        t = TFieldType::ftString;
-    f.type = t;
-    if (t == TFieldType::ftString)
-        f.size = qMax(1, maxLen);
+    void SeeText(qsizetype length) {
+        type = TFieldType::ftString;
+        maxLen = qMax(maxLen, length);
+    }
+    void Settle(TProviderField& f) const {
+        f.type = type == TFieldType::ftUnknown ? TFieldType::ftString : type;
+        if (f.type == TFieldType::ftString)
+            f.size = int(qMax<qsizetype>(1, maxLen));
+    }
+};
+
+// Characters of a UTF-8 text as a QString counts them (UTF-16 units).
+qsizetype Utf16Length(const char* p, qsizetype n) {
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if ((c & 0xc0) != 0x80)
+            units += c >= 0xf0 ? 2 : 1;
+    }
+    return units;
+}
+
+// Collects an answer's rows as values (for callers in this process).
+class TCollectedRecords final : public Wire::RecordSink {
+public:
+    explicit TCollectedRecords(const QString& provider) : FProvider(provider) {}
+    void SetFields(const QList<TProviderField>& fields) override { out.fields = fields; }
+    void Value(const Variant& v) override {
+        FBytes += 9 + (v.VarType() == TVarType::String  ? v.AsString().size()
+                       : v.VarType() == TVarType::Bytes ? v.AsBytes().size()
+                                                        : 0);
+        FRow.push_back(v);
+    }
+    void Text(const char* utf8, qsizetype bytes) override { Value(Variant(QString::fromUtf8(utf8, bytes))); }
+    void EndRow() override {
+        // An answer that could never go out in one frame is refused while it is read.
+        if (FBytes > kMaxAnswerBytes)
+            throw Exception(QStringLiteral("La consulta del proveedor \"%1\" devuelve más de %2 MB; pida "
+                                           "menos filas.")
+                                .arg(FProvider)
+                                .arg(kMaxAnswerBytes / (1024 * 1024)));
+        out.rows.push_back(std::move(FRow));
+        FRow = {};
+        FRow.reserve(size_t(out.fields.size()));
+    }
+    TProviderRecords out;
+
+private:
+    QString FProvider;
+    std::vector<Variant> FRow;
+    qint64 FBytes = 0;
+};
+
+// Runs the items a save unit's begin, its commit or a batch carries, in order, and stops after
+// the first that fails. An item may not carry items of its own nor end the unit.
+std::vector<UnitBatch::TAnswer> RunItems(TAppSession& s, const std::vector<UnitBatch::TItem>& items) {
+    std::vector<UnitBatch::TAnswer> answers;
+    for (const UnitBatch::TItem& item : items) {
+        UnitBatch::TAnswer a;
+        a.apply = item.apply;
+        try {
+            if (item.apply) {
+                a.applied = s.AS_ApplyUpdatesEx(item.name, item.delta, item.maxErrors, item.commandText);
+            } else {
+                for (const char* carrier :
+                     {Wire::kBeginUnit, Wire::kCommitUnit, Wire::kRollbackUnit, UnitBatch::kBatch})
+                    if (item.name.compare(QLatin1String(carrier), Qt::CaseInsensitive) == 0)
+                        throw Exception(
+                            QStringLiteral("Un lote no puede llevar el método %1.").arg(item.name));
+                a.call = s.AS_Call(item.name, item.in);
+            }
+        } catch (const Exception& e) {
+            a.fault = e.Message();
+        } catch (const std::exception& e) {
+            a.fault = QString::fromUtf8(e.what());
+        }
+        answers.push_back(std::move(a));
+        if (answers.back().Failed())
+            break;
+    }
+    return answers;
 }
 
 } // namespace
@@ -459,6 +537,13 @@ const TProviderDef& TAppSession::FindProvider(const QString& name) const {
 
 TProviderRecords TAppSession::AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
                                             const Variant& commandText) {
+    TCollectedRecords collected(provider);
+    StreamRecords(provider, params, commandText, collected);
+    return std::move(collected.out);
+}
+
+void TAppSession::StreamRecords(const QString& provider, const QList<TProviderParam>& params,
+                                const Variant& commandText, Wire::RecordSink& out) {
     TActivity activity(*this);
     RequireLogin();
     CheckUnit();
@@ -509,11 +594,12 @@ TProviderRecords TAppSession::AS_GetRecords(const QString& provider, const QList
     const TTableDef* tdef = table.isEmpty() ? nullptr : schema.Table(table);
     const QStringList keys = def.keyFields.isEmpty() && tdef ? tdef->PrimaryKey() : def.keyFields;
 
-    TProviderRecords out;
+    QList<TProviderField> fields;
     const int n = st->ColumnCount();
-    QList<int> untyped;
+    std::vector<TInferred> untyped;
     QList<int> secret;    // columns that never leave the server: sent as null
     QList<int> companyOf; // COD_EMPR of a company table: rows of other companies are left out
+    std::vector<char> plain(size_t(n), 1); // columns written as they are read
     for (int i = 0; i < n; ++i) {
         const TDbColumn& c = st->Column(i);
         TProviderField f;
@@ -522,8 +608,10 @@ TProviderRecords TAppSession::AS_GetRecords(const QString& provider, const QList
         if (!c.table.isEmpty() && !c.column.isEmpty())
             if (const TTableDef* t = schema.Table(c.table))
                 cd = t->Column(c.column);
-        if (cd && cd->secret)
+        if (cd && cd->secret) {
             secret.append(i);
+            plain[size_t(i)] = 0;
+        }
         if (cd && cd->name == QLatin1String("COD_EMPR") && FContext.CompanyTables().contains(c.table))
             companyOf.append(i);
         if (cd) {
@@ -536,14 +624,26 @@ TProviderRecords TAppSession::AS_GetRecords(const QString& provider, const QList
             f.size = c.size;
             f.required = false;
             if (c.table.isEmpty() && (c.type == TFieldType::ftUnknown || c.type == TFieldType::ftMemo ||
-                                      c.type == TFieldType::ftString))
-                untyped.append(i);
+                                      c.type == TFieldType::ftString)) {
+                untyped.push_back(TInferred{i});
+                plain[size_t(i)] = 0;
+            }
         }
-        out.fields.append(f);
+        fields.append(f);
     }
+    // The fields as known so far: the types of untyped columns settled on the rows read.
+    auto settled = [&] {
+        QList<TProviderField> now = fields;
+        for (const TInferred& u : untyped)
+            u.Settle(now[u.col]);
+        return now;
+    };
+    out.SetFields(fields);
+    std::vector<TInferred*> inferredOf(size_t(n), nullptr);
+    for (TInferred& u : untyped)
+        inferredOf[size_t(u.col)] = &u;
+    bool firstRow = true;
     try {
-        // What the answer may hold: reading stops as soon as the rows would not fit in one frame.
-        qint64 bytes = 0;
         while (st->Next()) {
             bool foreign = false;
             for (int i : companyOf) {
@@ -553,32 +653,49 @@ TProviderRecords TAppSession::AS_GetRecords(const QString& provider, const QList
             }
             if (foreign)
                 continue;
-            std::vector<Variant> row;
-            row.reserve(n);
-            for (int i = 0; i < n; ++i)
-                row.push_back(st->Value(i));
-            for (int i : secret)
-                row[i] = Variant::Null();
-            for (const Variant& v : row)
-                bytes += 9 + (v.VarType() == TVarType::String ? v.AsString().size()
-                              : v.VarType() == TVarType::Bytes ? v.AsBytes().size()
-                                                               : 0);
-            if (bytes > kMaxAnswerBytes)
-                throw Exception(QStringLiteral("La consulta del proveedor \"%1\" devuelve más de %2 MB; pida "
-                                               "menos filas.")
-                                    .arg(def.name)
-                                    .arg(kMaxAnswerBytes / (1024 * 1024)));
-            out.rows.push_back(std::move(row));
+            if (firstRow && !untyped.empty()) {
+                // The types of the untyped columns as the first row shows them go with the header
+                // of a streamed answer; the end settles them on every row.
+                for (TInferred& u : untyped)
+                    u.See(st->Value(u.col));
+                out.SetFields(settled());
+            }
+            firstRow = false;
+            for (int i = 0; i < n; ++i) {
+                const char* text = nullptr;
+                qsizetype bytes = 0;
+                if (plain[size_t(i)]) {
+                    if (st->TextAt(i, text, bytes))
+                        out.Text(text, bytes);
+                    else
+                        out.Value(st->Value(i));
+                    continue;
+                }
+                if (secret.contains(i)) {
+                    out.Value(Variant::Null());
+                    continue;
+                }
+                TInferred& u = *inferredOf[size_t(i)];
+                if (st->TextAt(i, text, bytes)) {
+                    u.SeeText(Utf16Length(text, bytes));
+                    out.Text(text, bytes);
+                } else {
+                    const Variant v = st->Value(i);
+                    u.See(v);
+                    out.Value(v);
+                }
+            }
+            out.EndRow();
         }
     } catch (const EDbError& e) {
         throw Exception(
             QStringLiteral("Error en la consulta del proveedor \"%1\": %2").arg(def.name, e.Message()));
     }
-    for (int i : untyped)
-        InferType(out.fields[i], out.rows, i);
+    if (!untyped.empty())
+        fields = settled();
+    out.SetFields(fields);
     if (client && def.table.isEmpty() && tdef)
-        Remember(def.name, tdef->Name(), out.fields);
-    return out;
+        Remember(def.name, tdef->Name(), fields);
 }
 
 void TAppSession::Remember(const QString& provider, const QString& table,
@@ -713,11 +830,14 @@ TApplyResult TAppSession::AS_ApplyUpdatesEx(const QString& provider, const std::
 
 void TAppSession::RequireRight(TUpdateKind kind) const {
     if (kind == TUpdateKind::ukInsert && !FRights.insert)
-        throw Exception(QStringLiteral("El usuario %1 no tiene permiso para insertar registros.").arg(FUser.code));
+        throw Exception(
+            QStringLiteral("El usuario %1 no tiene permiso para insertar registros.").arg(FUser.code));
     if (kind == TUpdateKind::ukModify && !FRights.edit)
-        throw Exception(QStringLiteral("El usuario %1 no tiene permiso para modificar registros.").arg(FUser.code));
+        throw Exception(
+            QStringLiteral("El usuario %1 no tiene permiso para modificar registros.").arg(FUser.code));
     if (kind == TUpdateKind::ukDelete && !FRights.remove)
-        throw Exception(QStringLiteral("El usuario %1 no tiene permiso para borrar registros.").arg(FUser.code));
+        throw Exception(
+            QStringLiteral("El usuario %1 no tiene permiso para borrar registros.").arg(FUser.code));
 }
 
 void TAppSession::RequireRowAccess(const TTableDef& table, const TDeltaRow& row) const {
@@ -790,20 +910,48 @@ TCallResult TAppSession::AS_Call(const QString& method, const VariantList& in) {
     auto is = [&method](const char* name) {
         return method.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
     };
-    if (is(Wire::kBeginUnit) || is(Wire::kCommitUnit) || is(Wire::kRollbackUnit)) {
-        if (is(Wire::kBeginUnit))
-            BeginUnit();
-        else if (is(Wire::kCommitUnit))
-            CommitUnit();
-        else
-            RollbackUnit();
+    if (is(Wire::kBeginUnit) || is(Wire::kCommitUnit) || is(Wire::kRollbackUnit) || is(UnitBatch::kBatch)) {
+        // The begin, the commit and a batch may carry requests (one argument: their items): the
+        // begin runs them in the new unit, the commit runs them first and commits only when none
+        // failed (else the unit is rolled back and nothing is saved).
+        const std::vector<UnitBatch::TItem> items = in.isEmpty() || is(Wire::kRollbackUnit)
+                                                        ? std::vector<UnitBatch::TItem>{}
+                                                        : UnitBatch::DecodeItems(in[0]);
         TCallResult r;
         r.result = 0;
+        if (is(Wire::kRollbackUnit)) {
+            RollbackUnit();
+            return r;
+        }
+        if (is(Wire::kBeginUnit))
+            BeginUnit();
+        else if (is(Wire::kCommitUnit) && FUnit != TUnit::Open)
+            CommitUnit(); // raises: no unit is open
+        const std::vector<UnitBatch::TAnswer> answers = RunItems(*this, items);
+        r.out = UnitBatch::EncodeAnswers(answers);
+        if (is(Wire::kCommitUnit)) {
+            if (!answers.empty() && answers.back().Failed()) {
+                RollbackUnit();
+                r.result = 1;
+                r.error = answers.back().FailureText();
+            } else if (items.empty()) {
+                CommitUnit();
+            } else {
+                // The items' answers are the client's to read: a commit that fails after them is
+                // answered, not raised (nothing of the unit is saved).
+                try {
+                    CommitUnit();
+                } catch (const Exception& e) {
+                    r.result = 1;
+                    r.error = e.Message();
+                }
+            }
+        }
         return r;
     }
     const TRemoteMethod* m = FContext.Methods().Find(method);
     if (!m)
-        throw Exception(
-            QStringLiteral("El método remoto \"%1\" no existe en el servidor.").arg(ClientSql::Excerpt(method)));
+        throw Exception(QStringLiteral("El método remoto \"%1\" no existe en el servidor.")
+                            .arg(ClientSql::Excerpt(method)));
     return (*m)(*this, in);
 }

@@ -40,13 +40,19 @@ struct TSessionUser {
 // write of the session's requests belongs to one database transaction, begun at the unit's first
 // write (reads before it take no lock). The server rolls the unit back when the client asks, when
 // the connection ends, and when no request arrives for the unit's time limit.
-class TAppSession final : public IAppServer, public IIdleSession, public IGuardedSession {
+class TAppSession final : public IAppServer,
+                          public IIdleSession,
+                          public IGuardedSession,
+                          public IStreamingSession {
 public:
     explicit TAppSession(TServerContext& context);
     ~TAppSession() override;
 
     TProviderRecords AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
                                    const Variant& commandText) override;
+    // The same rows written into `out` while the cursor is stepped.
+    void StreamRecords(const QString& provider, const QList<TProviderParam>& params,
+                       const Variant& commandText, Wire::RecordSink& out) override;
     // Applies every row it can (no error limit).
     TApplyResult AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) override;
     // maxErrors -1: every row it can; n >= 0: more than n refused rows roll the whole apply back
@@ -124,7 +130,7 @@ private:
     TSessionRights FRights;
     QString FPeer;
     std::mutex FDbMutex; // FDb and FServerDb change under it (Interrupt reads them from elsewhere)
-    void ApplyAccess(); // the guard and the company scope of the user on the session's connection
+    void ApplyAccess();  // the guard and the company scope of the user on the session's connection
     void RequireRight(TUpdateKind kind) const;
     void RequireRowAccess(const TTableDef& table, const TDeltaRow& row) const;
     TUnit FUnit = TUnit::None;

@@ -513,3 +513,160 @@ TEST(ProtocolAnswers, PackedRecordsKeepTheValuesAndPadFixedTexts) {
     rec.rows = {{Variant(1), Variant("x"), Variant("A"), Variant::Null(), Variant::Null()}};
     EXPECT_THROW(DecodePackedRecordsAnswer(EncodeRecordsAnswer(1, rec), 1), EProtocolError);
 }
+
+namespace {
+
+// The frames a writer sends, as the client would read them.
+struct TSentFrames {
+    std::vector<QByteArray> frames;
+    RecordsWriter::Send Sink() {
+        return [this](const QByteArray& p) { frames.push_back(p); };
+    }
+};
+
+// Writes `rows` through a records writer, texts of strings as UTF-8.
+void WriteRows(RecordsWriter& w, const QList<TProviderField>& fields,
+               const std::vector<std::vector<Variant>>& rows) {
+    w.SetFields(fields);
+    for (const auto& row : rows) {
+        for (const Variant& v : row) {
+            if (v.VarType() == TVarType::String) {
+                const QByteArray t = v.AsString().toUtf8();
+                w.Text(t.constData(), t.size());
+            } else {
+                w.Value(v);
+            }
+        }
+        w.EndRow();
+    }
+}
+
+} // namespace
+
+TEST(ProtocolStream, ChunkedAnswerDecodesWholeAndRightAndSmallOnesStayOneFrame) {
+    const QList<TProviderField> fields = {{QStringLiteral("COD"), TFieldType::ftLargeint, 0, true, true},
+                                          {QStringLiteral("NOM"), TFieldType::ftString, 40, false, false},
+                                          {QStringLiteral("TIP"), TFieldType::ftFixedChar, 3, false, false},
+                                          {QStringLiteral("FEC"), TFieldType::ftDateTime, 0, false, false},
+                                          {QStringLiteral("BMP"), TFieldType::ftBlob, 0, false, false},
+                                          {QStringLiteral("VAL"), TFieldType::ftCurrency, 0, false, false},
+                                          {QStringLiteral("POR"), TFieldType::ftFloat, 0, false, false},
+                                          {QStringLiteral("ACT"), TFieldType::ftBoolean, 0, false, false}};
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 0; i < 5000; ++i) {
+        const bool nulls = i % 7 == 3;
+        rows.push_back({i % 2 ? Variant(qint64(i) << 33) : Variant(i),
+                        nulls ? Variant::Null() : Variant(QStringLiteral("Peña Ñandú ü %1").arg(i)),
+                        nulls ? Variant::Null() : Variant(QStringLiteral("Ñ")),
+                        nulls ? Variant::Null()
+                              : Variant(Date(2024, 1 + i % 12, 1 + i % 28, i % 24, 5, 7, i % 3 ? 0 : 250)),
+                        nulls ? Variant::Null() : Variant(QByteArray("\x00\xff\x10", 3)),
+                        nulls ? Variant::Null() : Variant::Currency(double(i * 125) / 10000.0),
+                        nulls ? Variant::Null() : Variant(i / 3.0),
+                        nulls ? Variant::Null() : Variant(i % 2 == 0)});
+    }
+
+    TSentFrames sent;
+    RecordsWriter w(9, true, 8 * 1024, kDefaultMaxFrameBytes, sent.Sink());
+    WriteRows(w, fields, rows);
+    w.Finish();
+    ASSERT_GT(sent.frames.size(), 10u) << "header, many chunks, end mark";
+    RecordsReader reader(9);
+    for (size_t k = 0; k < sent.frames.size(); ++k)
+        EXPECT_EQ(reader.Feed(sent.frames[k]), k + 1 == sent.frames.size()) << k;
+    EXPECT_TRUE(reader.Streamed());
+    const TPackedRecords got = reader.Take();
+    ASSERT_EQ(got.rows.size(), rows.size());
+    ASSERT_EQ(got.fields.size(), fields.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        for (int k = 0; k < fields.size(); ++k) {
+            Variant expected = rows[i][size_t(k)];
+            if (k == 2 && !expected.IsNull())
+                expected = QStringLiteral("Ñ  "); // a fixed-width text as the dataset keeps it
+            ASSERT_TRUE(got.rows[i].Get(k).SameAs(expected)) << i << "," << k;
+        }
+
+    // The same rows to a client that asked for no stream, and a few rows to one that did: one
+    // classic frame, which the old decoders read as before.
+    for (const bool stream : {false, true}) {
+        TSentFrames one;
+        RecordsWriter small(3, stream, 8 * 1024, kDefaultMaxFrameBytes, one.Sink());
+        const std::vector<std::vector<Variant>> few(rows.begin(), rows.begin() + (stream ? 20 : 5000));
+        WriteRows(small, fields, few);
+        small.Finish();
+        ASSERT_EQ(one.frames.size(), 1u);
+        const TProviderRecords classic = DecodeRecordsAnswer(one.frames[0], 3);
+        ASSERT_EQ(classic.rows.size(), few.size());
+        EXPECT_TRUE(classic.rows[4][1].SameAs(few[4][1]));
+        EXPECT_TRUE(classic.rows[4][3].SameAs(few[4][3]));
+        EXPECT_TRUE(classic.rows[3][1].IsNull());
+    }
+}
+
+TEST(ProtocolStream, EndMarkSettlesTypesAndBrokenStreamsAreRefused) {
+    QList<TProviderField> fields = {{QStringLiteral("X"), TFieldType::ftString, 1, false, false}};
+    std::vector<std::vector<Variant>> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back({Variant(QStringLiteral("texto largo número %1").arg(i))});
+    TSentFrames sent;
+    RecordsWriter w(5, true, 2048, kDefaultMaxFrameBytes, sent.Sink());
+    WriteRows(w, fields, rows);
+    fields[0].size = 24; // settled on the rows, after the header went out
+    w.SetFields(fields);
+    w.Finish();
+    RecordsReader reader(5);
+    bool done = false;
+    for (const QByteArray& f : sent.frames)
+        done = reader.Feed(f);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(reader.Take().fields[0].size, 24);
+
+    // A stream cut short, an end mark whose count disagrees, a fault in the middle, another id.
+    auto feedAll = [](const std::vector<QByteArray>& frames, qint64 id) {
+        RecordsReader r(id);
+        for (const QByteArray& f : frames)
+            if (r.Feed(f))
+                return true;
+        return false;
+    };
+    std::vector<QByteArray> cut(sent.frames.begin(), sent.frames.end() - 1);
+    EXPECT_FALSE(feedAll(cut, 5));
+    std::vector<QByteArray> lost = sent.frames;
+    lost.erase(lost.begin() + 2); // a chunk missing: the count tells
+    EXPECT_THROW(feedAll(lost, 5), EProtocolError);
+    std::vector<QByteArray> fault(sent.frames.begin(), sent.frames.begin() + 3);
+    fault.push_back(EncodeFault(5, QStringLiteral("La sentencia superó el tiempo máximo")));
+    try {
+        feedAll(fault, 5);
+        ADD_FAILURE() << "no fault";
+    } catch (const EProtocolError&) {
+        ADD_FAILURE() << "a fault is the server's text";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("La sentencia superó el tiempo máximo"));
+    }
+    EXPECT_THROW(feedAll(sent.frames, 6), EProtocolError);
+
+    // A row wider than its fields is refused by the writer; a row over the frame limit too.
+    TSentFrames none;
+    RecordsWriter bad(1, true, 2048, 1024 * 1024, none.Sink());
+    bad.SetFields(fields);
+    bad.Value(Variant(1));
+    bad.Value(Variant(2));
+    EXPECT_THROW(bad.EndRow(), Exception);
+    RecordsWriter big(1, true, 2048, 128 * 1024, none.Sink());
+    big.SetFields(fields);
+    big.Value(Variant(QByteArray(200 * 1024, 'x')));
+    EXPECT_THROW(big.EndRow(), Exception);
+    // An old client's answer over the frame limit is refused as it is built, not after.
+    RecordsWriter classic(1, false, 2048, 128 * 1024, none.Sink());
+    classic.SetFields(fields);
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 10000; ++i) {
+                classic.Value(Variant(QString(40, u'x')));
+                classic.EndRow();
+            }
+        },
+        Exception);
+    EXPECT_TRUE(none.frames.empty());
+}

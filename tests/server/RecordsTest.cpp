@@ -1,8 +1,78 @@
 #include "support/ServerFixture.h"
 
+#include "remote/Protocol.h"
+#include "remote/RemoteListener.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// A client over a plain socket, so that nothing reads what the server sends unless asked: it
+// logs in, sends requests and reads their frames one by one.
+class RawClient {
+public:
+    explicit RawClient(quint16 port) {
+        FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval tv{20, 0};
+        ::setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        if (::connect(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw std::runtime_error("no connection");
+        Send(Wire::EncodeCallRequest(1, QStringLiteral("ProgramLogin"),
+                                     {QString(), QStringLiteral("DEMO"), QStringLiteral("demo"),
+                                      QStringLiteral("C"), 1, QStringLiteral("QNmEncar"),
+                                      QStringLiteral("127.0.0.1"), QStringLiteral("SOCKET")}));
+        if (Wire::DecodeCallAnswer(Next(), 1).result.AsInteger() != 0)
+            throw std::runtime_error("login refused");
+    }
+    ~RawClient() { Close(); }
+    void Close() {
+        if (FFd >= 0)
+            ::close(FFd);
+        FFd = -1;
+    }
+    void Send(const QByteArray& payload) {
+        const QByteArray f = Wire::Frame(payload);
+        for (qsizetype at = 0; at < f.size();) {
+            const ssize_t n = ::send(FFd, f.constData() + at, size_t(f.size() - at), MSG_NOSIGNAL);
+            if (n <= 0)
+                throw std::runtime_error("send failed");
+            at += n;
+        }
+    }
+    QByteArray Next() {
+        QByteArray payload;
+        while (!FReader.Next(payload)) {
+            char buf[65536];
+            const ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
+            if (n <= 0)
+                throw std::runtime_error("connection ended");
+            FReader.Append(QByteArray(buf, n));
+        }
+        return payload;
+    }
+
+private:
+    int FFd = -1;
+    Wire::FrameReader FReader;
+};
+
+// The assignments of the demo data with their company's name, picture and tax number: texts with
+// accents, fixed texts, money, dates, numbers and nulls.
+const char kAssignments[] =
+    "SELECT E.*, P.NOM_EMPR, P.BMP_REPO, P.NIT_EMPR FROM NM_ENCAR E, GN_EMPRE P WHERE P.COD_EMPR = "
+    "E.COD_EMPR ORDER BY E.COD_EMPR, E.RMT_ENCA";
 
 class RecordsTest : public ServerDbTest {
 protected:
@@ -32,7 +102,8 @@ TEST_P(RecordsTest, CompanyProviderAnswersOneRowWithItsMetadata) {
     QStringList names;
     for (const TProviderField& f : r.fields)
         names.append(f.name);
-    EXPECT_EQ(names, (QStringList{"COD_EMPR", "INI_EMPR", "NOM_EMPR", "BMP_REPO", "NIT_EMPR", "PAI_EMPR", "COD_MONE"}));
+    EXPECT_EQ(names, (QStringList{"COD_EMPR", "INI_EMPR", "NOM_EMPR", "BMP_REPO", "NIT_EMPR", "PAI_EMPR",
+                                  "COD_MONE"}));
     struct Expect {
         const char* name;
         TFieldType type;
@@ -114,9 +185,8 @@ TEST_P(RecordsTest, TextsWrittenForOtherEnginesRunOnBoth) {
                  {{QStringLiteral("PSM_COD_EMPR"), 1}})
             .rows.size(),
         1u);
-    EXPECT_EQ(Temporal(QStringLiteral(
-                           "SELECT NOM_USUA, USU_MBOX  FROM GN_USUAR  WHERE (UPPER (COD_USUA) = "
-                           "UPPER (:P_COD_USUA)) "),
+    EXPECT_EQ(Temporal(QStringLiteral("SELECT NOM_USUA, USU_MBOX  FROM GN_USUAR  WHERE (UPPER (COD_USUA) = "
+                                      "UPPER (:P_COD_USUA)) "),
                        {{QStringLiteral("P_COD_USUA"), QStringLiteral("demo")}})
                   .rows.size(),
               1u);
@@ -163,6 +233,104 @@ TEST_P(RecordsTest, RefusedRequestsNameTheirCause) {
     EXPECT_FALSE(FaultOf([&] {
                      Temporal(QStringLiteral("WITH X AS (DELETE FROM GN_NOTAS RETURNING 1) SELECT * FROM X"));
                  }).isEmpty());
+}
+
+TEST_P(RecordsTest, AnswerOfManyFramesArrivesWholeAndLikeTheSingleFrameOne) {
+    // The reference: the assignments as a client that asks for no stream reads them, in one frame.
+    RawClient raw(Server().Port());
+    raw.Send(Wire::EncodeRecordsRequest(2, QStringLiteral("DtsPTemporal"), {},
+                                        Variant(QString::fromLatin1(kAssignments))));
+    const QByteArray single = raw.Next();
+    const TPackedRecords ref = Wire::DecodePackedRecordsAnswer(single, 2);
+    ASSERT_GE(ref.rows.size(), 2u);
+    bool accents = false, nulls = false;
+    for (const PackedRow& row : ref.rows)
+        for (int k = 0; k < row.Count(); ++k) {
+            nulls = nulls || row.IsEmptyOrNull(k);
+            accents = accents || (row.Type(k) == TVarType::String && row.Get(k).AsString().contains(u'Ñ'));
+        }
+    EXPECT_TRUE(accents && nulls);
+
+    // The same rows over and over, to many chunks of rows.
+    const int times = int(qMax<qsizetype>(2, 24 * 256 * 1024 / single.size()));
+    const QString many =
+        QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < :VECES) "
+                       "SELECT N.I AS VUELTA, E.*, P.NOM_EMPR, P.BMP_REPO, P.NIT_EMPR FROM N, NM_ENCAR E, "
+                       "GN_EMPRE P WHERE P.COD_EMPR = E.COD_EMPR ORDER BY N.I, E.COD_EMPR, E.RMT_ENCA");
+    const QList<TProviderParam> params = {{QStringLiteral("VECES"), times}};
+    raw.Send(Wire::EncodeRecordsRequest(3, QStringLiteral("DtsPTemporal"), params, Variant(many), true));
+    Wire::RecordsReader framed(3);
+    int frames = 0;
+    while (!framed.Feed(raw.Next()))
+        ++frames;
+    EXPECT_TRUE(framed.Streamed());
+    EXPECT_GE(frames, 10);
+
+    const TPackedRecords got =
+        Conn().AS_GetPackedRecords(QStringLiteral("DtsPTemporal"), params, Variant(many));
+    ASSERT_EQ(got.rows.size(), ref.rows.size() * size_t(times));
+    ASSERT_EQ(got.fields.size(), ref.fields.size() + 1);
+    for (qsizetype k = 0; k < ref.fields.size(); ++k) {
+        EXPECT_EQ(got.fields[k + 1].name, ref.fields[k].name);
+        EXPECT_EQ(got.fields[k + 1].type, ref.fields[k].type) << ref.fields[k].name.toStdString();
+        EXPECT_EQ(got.fields[k + 1].size, ref.fields[k].size) << ref.fields[k].name.toStdString();
+    }
+    for (size_t i = 0; i < got.rows.size(); ++i) {
+        const PackedRow& row = got.rows[i];
+        const PackedRow& want = ref.rows[i % ref.rows.size()];
+        ASSERT_EQ(row.Get(0).AsInteger(), int(i / ref.rows.size()) + 1);
+        for (int k = 0; k < want.Count(); ++k)
+            ASSERT_TRUE(row.Get(k + 1).SameAs(want.Get(k)))
+                << "row " << i << " field " << ref.fields[k].name.toStdString() << ": "
+                << row.Get(k + 1).AsString().toStdString() << " / " << want.Get(k).AsString().toStdString();
+    }
+}
+
+TEST_P(RecordsTest, AClientThatStopsReadingHoldsTheServerAtAChunkAndItsDropFreesTheCursor) {
+    // About 200 MB of rows, far more than the sockets can hold between the two ends.
+    const QString text =
+        QStringLiteral("WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < "
+                       "400000) SELECT I, '%1' AS T FROM N")
+            .arg(QString(500, u'x'));
+    auto stalled = std::make_unique<RawClient>(Server().Port());
+    stalled->Send(Wire::EncodeRecordsRequest(2, QStringLiteral("DtsPTemporal"), {}, Variant(text), true));
+    const TListenerOptions defaults;
+    // The server fills what the sockets hold, then waits: its queue stays at about a chunk.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000)
+        QThread::msleep(100);
+    EXPECT_GT(Server().Listener().PeakQueuedBytes(), 0);
+    EXPECT_LE(Server().Listener().PeakQueuedBytes(), 2 * defaults.streamChunkBytes);
+    EXPECT_FALSE(Server().LogLines().join(u'\n').contains(QLatin1String("op=records")))
+        << "the answer cannot have been sent whole";
+
+    // The client goes away in the middle: the server drops the answer, its cursor and its session.
+    stalled.reset();
+    auto logged = [&](const char* what) {
+        QElapsedTimer w;
+        w.start();
+        while (w.elapsed() < 20000) {
+            if (Server().LogLines().join(u'\n').contains(QLatin1String(what)))
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    };
+    EXPECT_TRUE(logged("fault=lost")) << Server().LogLines().join(u'\n').toStdString();
+    EXPECT_TRUE(logged(" closed"));
+
+    // Another session writes and reads at once.
+    auto other = Server().Connect();
+    const TCallResult w =
+        other->AS_Call(QStringLiteral("EjecutarSQL"),
+                       {QStringLiteral("update GN_EMPRE set NOM_EMPR = :NOM where COD_EMPR = :COD"),
+                        QStringLiteral("Peña Norte"), 1});
+    EXPECT_EQ(w.result.AsInteger(), 0) << w.error.toStdString();
+    const TProviderRecords r =
+        other->AS_GetRecords(QStringLiteral("DtsGnEmpre"), {{QStringLiteral("PSM_COD_EMPR"), 1}}, Variant());
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][2].AsString(), QStringLiteral("Peña Norte"));
 }
 
 ZEL_SERVER_DB_TESTS(RecordsTest);

@@ -46,6 +46,7 @@ public:
     void StopServer();
     // Request log lines written so far.
     QStringList LogLines() const;
+    RemoteListener& Listener() { return *FListener; }
 
     // ProgramLogin as the session start sends it (8 values).
     static TCallResult Login(IAppServer& server, const QString& user, const QString& password,

@@ -101,6 +101,15 @@ public:
     virtual const TDbColumn& Column(int i) const = 0;
     // Value of the current row, converted by the column's type (dates to TDateTime, ...).
     virtual Variant Value(int i) const = 0;
+    // The current row's value of column `i` when Value would give it as a plain text: its UTF-8
+    // bytes as the engine holds them, valid until the next Next(). False otherwise (a null, a
+    // number, a date, ...): then Value reads it.
+    virtual bool TextAt(int i, const char*& utf8, qsizetype& bytes) const {
+        (void)i;
+        (void)utf8;
+        (void)bytes;
+        return false;
+    }
     virtual qint64 RowsAffected() const = 0;
     // True when the statement changes nothing in the database (when the engine can tell before
     // running it; otherwise true and the engine enforces it at run time, see ExecuteReadOnly).

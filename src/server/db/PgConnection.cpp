@@ -257,6 +257,36 @@ public:
         }
     }
 
+    bool TextAt(int i, const char*& utf8, qsizetype& bytes) const override {
+        if (PQgetisnull(FRes, FRow, i))
+            return false;
+        switch (PQftype(FRes, i)) {
+        case kBool:
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+        case kFloat4:
+        case kFloat8:
+        case kNumeric:
+        case kDate:
+        case kTime:
+        case kTimestamp:
+        case kTimestampTz:
+        case kBytea:
+            return false;
+        default:
+            break;
+        }
+        utf8 = PQgetvalue(FRes, FRow, i);
+        int n = PQgetlength(FRes, FRow, i);
+        if (PQftype(FRes, i) == kBpchar)
+            while (n > 0 && utf8[n - 1] == ' ')
+                --n;
+        bytes = n;
+        return true;
+    }
+
     qint64 RowsAffected() const override { return FRes ? QByteArray(PQcmdTuples(FRes)).toLongLong() : 0; }
     bool IsReadOnly() const override { return true; }
 

@@ -388,6 +388,17 @@ public:
         }
     }
 
+    bool TextAt(int i, const char*& utf8, qsizetype& bytes) const override {
+        if (sqlite3_column_type(FStmt, i) != SQLITE_TEXT)
+            return false;
+        const TFieldType t = FColumns[i].type;
+        if (t == TFieldType::ftDate || t == TFieldType::ftDateTime || t == TFieldType::ftTime)
+            return false;
+        utf8 = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, i));
+        bytes = sqlite3_column_bytes(FStmt, i);
+        return utf8 != nullptr;
+    }
+
     qint64 RowsAffected() const override { return FChanges; }
     bool IsReadOnly() const override { return sqlite3_stmt_readonly(FStmt) != 0; }
 
