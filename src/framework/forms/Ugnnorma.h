@@ -107,6 +107,8 @@ public:
     QString gStSqlBaseFiltro;         // base command text of the date and saved filters
     TNavButtonSet BtnNavigator = 0;   // the navigator's visible buttons after the rights
     HMODULE gHZelError = nullptr;     // the error library, loaded on first use
+    // The report-manager, graph and mail libraries, loaded on first use and kept.
+    HMODULE gHZelManRepo = nullptr, gHZelrGrafica = nullptr, gHZelCorreo = nullptr;
     // The user has no company of the system: the form shows no data.
     bool SinEmpresas() const { return FSinEmpresas; }
     // The session start ended with a refusal and the form was told to close.

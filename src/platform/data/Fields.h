@@ -93,6 +93,12 @@ public:
     void SetProviderFlags(TProviderFlags flags) { FProviderFlags = flags; }
     // Fixed text (ftFixedChar): blank-padded to Size.
     bool FixedChar() const { return FDataType == TFieldType::ftFixedChar; }
+    // A number type: small, large or plain integer, float, currency or BCD.
+    bool IsNumeric() const {
+        return FDataType == TFieldType::ftSmallint || FDataType == TFieldType::ftInteger ||
+               FDataType == TFieldType::ftLargeint || FDataType == TFieldType::ftFloat ||
+               FDataType == TFieldType::ftCurrency || FDataType == TFieldType::ftBCD;
+    }
     // Currency display for float fields.
     bool Currency() const { return FCurrency || FDataType == TFieldType::ftCurrency; }
     void SetCurrency(bool v) { FCurrency = v; }

@@ -1,0 +1,33 @@
+#pragma once
+
+// The program's kept graphs in GN_DGRAF, read and written through the form's connection to the
+// application server (its scratch provider "DtsPTemporal", values bound by name).
+
+#include <QList>
+#include <QString>
+
+class IAppServer;
+
+struct TGraficaGuardada {
+    int Numero = 0;           // RMT_DGRA
+    QString Nombre;           // NOM_DGRA
+    QString Categoria, Valor; // column names of the selection
+    QString Tipo;             // "B" bars, "L" lines, "T" pie
+};
+
+class TDGraficas {
+public:
+    TDGraficas(IAppServer* servidor, const QString& programa) : FServidor(servidor), FPrograma(programa) {}
+
+    // Every graph of the program, by number. Raises std::runtime_error when the server refuses.
+    QList<TGraficaGuardada> Listar() const;
+    // A new graph under the next number of the program (highest plus one); answers the number.
+    int Insertar(const TGraficaGuardada& g, const QString& usuario) const;
+    // Stores the name and the plan of the graph numbered g.Numero.
+    void Actualizar(const TGraficaGuardada& g) const;
+    void Eliminar(int numero) const;
+
+private:
+    IAppServer* FServidor;
+    QString FPrograma;
+};

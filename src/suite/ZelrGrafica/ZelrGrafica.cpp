@@ -1,0 +1,206 @@
+#include "suite/ZelrGrafica/ZelrGrafica.h"
+
+#include "platform/data/IAppServer.h"
+#include "suite/ZelrGrafica/FrmGrafica.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Texto(const char16_t* s) {
+    return s ? QString::fromUtf16(s) : QString();
+}
+
+const char16_t* U(const QString& s) {
+    return reinterpret_cast<const char16_t*>(s.utf16());
+}
+
+int Mensaje(const TZelServicios& sv, const QString& texto, int banderas) {
+    if (!sv.Mensaje)
+        return ZEL_IDYES;
+    return sv.Mensaje(sv.Contexto, U(texto), U(QStringLiteral("Gráficas")), banderas);
+}
+
+void Error(const TZelServicios& sv, const QString& prefijo, const std::exception& e) {
+    Mensaje(sv, prefijo + QString::fromUtf8(e.what()), ZEL_MB_OK | ZEL_MB_ICONERROR);
+}
+
+// The program's kept graphs in a list, with a rename (edit) or a delete command.
+class TFrmListaGraficas : public QWidget {
+public:
+    TFrmListaGraficas(IAppServer* servidor, const QString& programa, const TZelServicios& sv, bool eliminar)
+        : QWidget(nullptr, Qt::Window), FDatos(servidor, programa), FServicios(sv), FEliminar(eliminar) {
+        setObjectName(eliminar ? QStringLiteral("FrmEliminarGraficas") : QStringLiteral("FrmEditarGraficas"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        setWindowTitle(eliminar ? QStringLiteral("Eliminar Gráficas") : QStringLiteral("Editar Gráficas"));
+        LstGraficas = new QListWidget(this);
+        LstGraficas->setObjectName(QStringLiteral("LstGraficas"));
+        EdtNombre = new QLineEdit(this);
+        EdtNombre->setObjectName(QStringLiteral("EdtNombre"));
+        EdtNombre->setMaxLength(50);
+        EdtNombre->setVisible(!eliminar);
+        BtnAccion =
+            new QPushButton(eliminar ? QStringLiteral("&Eliminar") : QStringLiteral("&Guardar"), this);
+        BtnAccion->setObjectName(QStringLiteral("BtnAccion"));
+        auto* cerrar = new QPushButton(QStringLiteral("&Cerrar"), this);
+        cerrar->setObjectName(QStringLiteral("BtnCerrar"));
+        auto* pie = new QHBoxLayout;
+        pie->addWidget(EdtNombre, 1);
+        pie->addStretch(eliminar ? 1 : 0);
+        pie->addWidget(BtnAccion);
+        pie->addWidget(cerrar);
+        auto* l = new QVBoxLayout(this);
+        l->addWidget(LstGraficas, 1);
+        l->addLayout(pie);
+        connect(LstGraficas, &QListWidget::currentRowChanged, this, [this](int fila) {
+            EdtNombre->setText(fila >= 0 && fila < FGraficas.size() ? FGraficas[fila].Nombre : QString());
+        });
+        connect(BtnAccion, &QPushButton::clicked, this, [this] { Accion(); });
+        connect(cerrar, &QPushButton::clicked, this, &QWidget::close);
+        resize(420, 300);
+    }
+
+    bool Llenar() {
+        try {
+            FGraficas = FDatos.Listar();
+        } catch (const std::exception& e) {
+            Error(FServicios, QStringLiteral("No fue posible leer las gráficas: "), e);
+            return false;
+        }
+        LstGraficas->clear();
+        for (const auto& g : FGraficas)
+            LstGraficas->addItem(QStringLiteral("%1 %2").arg(g.Numero).arg(g.Nombre));
+        if (!FGraficas.isEmpty())
+            LstGraficas->setCurrentRow(0);
+        BtnAccion->setEnabled(!FGraficas.isEmpty());
+        return true;
+    }
+
+private:
+    void Accion() {
+        const int fila = LstGraficas->currentRow();
+        if (fila < 0 || fila >= FGraficas.size())
+            return;
+        TGraficaGuardada g = FGraficas[fila];
+        try {
+            if (FEliminar) {
+                if (Mensaje(FServicios,
+                            QStringLiteral("¿Realmente desea eliminar la gráfica \"%1\"?").arg(g.Nombre),
+                            ZEL_MB_YESNO | ZEL_MB_ICONQUESTION) != ZEL_IDYES)
+                    return;
+                FDatos.Eliminar(g.Numero);
+            } else {
+                g.Nombre = EdtNombre->text().trimmed();
+                if (g.Nombre.isEmpty()) {
+                    Mensaje(FServicios, QStringLiteral("Escriba el nombre de la gráfica."),
+                            ZEL_MB_OK | ZEL_MB_ICONERROR);
+                    return;
+                }
+                g.Valor.clear(); // the plan stays as it is
+                FDatos.Actualizar(g);
+            }
+        } catch (const std::exception& e) {
+            Error(FServicios,
+                  FEliminar ? QStringLiteral("No fue posible eliminar la gráfica: ")
+                            : QStringLiteral("No fue posible guardar la gráfica: "),
+                  e);
+            return;
+        }
+        if (FServicios.Cambio)
+            FServicios.Cambio(FServicios.Contexto);
+        Llenar();
+        if (!FEliminar && fila < LstGraficas->count())
+            LstGraficas->setCurrentRow(fila);
+    }
+
+    TDGraficas FDatos;
+    TZelServicios FServicios;
+    bool FEliminar;
+    QList<TGraficaGuardada> FGraficas;
+    QListWidget* LstGraficas;
+    QLineEdit* EdtNombre;
+    QPushButton* BtnAccion;
+};
+
+bool ConVentanas() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+TZelServicios Servicios(const TZelServicios* s) {
+    return s ? *s : TZelServicios{};
+}
+
+void Mostrar(QWidget* w) {
+    w->show();
+    w->raise();
+}
+
+void Lista(void* Conexion, const char16_t* Programa, const TZelServicios* Servicios_, bool eliminar) {
+    if (!ConVentanas())
+        return;
+    auto* w = new TFrmListaGraficas(static_cast<IAppServer*>(Conexion), Texto(Programa),
+                                    Servicios(Servicios_), eliminar);
+    if (!w->Llenar()) {
+        delete w;
+        return;
+    }
+    Mostrar(w);
+}
+
+} // namespace
+
+// Exceptions never leave an export: each is shown through the form's message service.
+void FGenerarGrafica(quintptr, void* Conexion, const TZelSeleccion* Seleccion, const char16_t* Programa,
+                     const char16_t* Usuario, const TZelServicios* Servicios_) {
+    const TZelServicios sv = Servicios(Servicios_);
+    if (!ConVentanas() || !Seleccion)
+        return;
+    try {
+        Mostrar(new TFrmGrafica(static_cast<IAppServer*>(Conexion), Texto(Programa), Texto(Usuario),
+                                *Seleccion, Servicios_));
+    } catch (const std::exception& e) {
+        Error(sv, QStringLiteral("No fue posible generar la gráfica: "), e);
+    }
+}
+
+void FAbrirGraficaDinamica(quintptr, void* Conexion, int Numero, const char16_t* Programa,
+                           const TZelSeleccion* Seleccion, const TZelServicios* Servicios_) {
+    const TZelServicios sv = Servicios(Servicios_);
+    if (!ConVentanas() || !Seleccion)
+        return;
+    try {
+        auto* servidor = static_cast<IAppServer*>(Conexion);
+        const QList<TGraficaGuardada> todas = TDGraficas(servidor, Texto(Programa)).Listar();
+        const auto g =
+            std::find_if(todas.begin(), todas.end(), [&](const auto& x) { return x.Numero == Numero; });
+        if (g == todas.end()) {
+            Mensaje(sv, QStringLiteral("La gráfica %1 no existe.").arg(Numero), ZEL_MB_OK | ZEL_MB_ICONERROR);
+            return;
+        }
+        auto* w = new TFrmGrafica(servidor, Texto(Programa), QString(), *Seleccion, Servicios_);
+        if (!w->Cargar(*g)) {
+            delete w;
+            return;
+        }
+        Mostrar(w);
+    } catch (const std::exception& e) {
+        Error(sv, QStringLiteral("No fue posible abrir la gráfica: "), e);
+    }
+}
+
+void FEditarGraficaDinamica(quintptr, void* Conexion, const char16_t* Programa,
+                            const TZelServicios* Servicios_) {
+    Lista(Conexion, Programa, Servicios_, false);
+}
+
+void FEliminarGraficaDinamica(quintptr, void* Conexion, const char16_t* Programa,
+                              const TZelServicios* Servicios_) {
+    Lista(Conexion, Programa, Servicios_, true);
+}
