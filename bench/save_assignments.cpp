@@ -8,6 +8,7 @@
 #include "framework/data/USClientDataSet.h"
 #include "framework/forms/UGnLibre.h"
 #include "framework/forms/UQDatasetLog.h"
+#include "framework/forms/USessionWrites.h"
 #include "module/DNmEncar.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Application.h"
@@ -35,26 +36,36 @@ class TContador final : public IAppServer {
 public:
     explicit TContador(IAppServer& s) : FS(s) {}
     long requests = 0;
+    QStringList seen; // what the requests asked for, in order
     TProviderRecords AS_GetRecords(const QString& p, const QList<TProviderParam>& params,
                                    const Variant& text) override {
-        ++requests;
+        Note(QStringLiteral("records ") + p);
         return FS.AS_GetRecords(p, params, text);
     }
+    TPackedRecords AS_GetPackedRecords(const QString& p, const QList<TProviderParam>& params,
+                                       const Variant& text) override {
+        Note(QStringLiteral("records ") + p);
+        return FS.AS_GetPackedRecords(p, params, text);
+    }
     TApplyResult AS_ApplyUpdates(const QString& p, const std::vector<TDeltaRow>& d) override {
-        ++requests;
+        Note(QStringLiteral("apply ") + p);
         return FS.AS_ApplyUpdates(p, d);
     }
     TApplyResult AS_ApplyUpdatesEx(const QString& p, const std::vector<TDeltaRow>& d, int maxErrors,
                                    const Variant& text) override {
-        ++requests;
+        Note(QStringLiteral("apply ") + p);
         return FS.AS_ApplyUpdatesEx(p, d, maxErrors, text);
     }
     TCallResult AS_Call(const QString& m, const VariantList& in) override {
-        ++requests;
+        Note(QStringLiteral("call ") + m);
         return FS.AS_Call(m, in);
     }
 
 private:
+    void Note(const QString& what) {
+        ++requests;
+        seen << what;
+    }
     IAppServer& FS;
 };
 
@@ -105,6 +116,9 @@ void Run(const char* engine, const QString& url, int saves) {
     if (login.result.AsInteger() != 0)
         throw Exception(login.error);
     TContador server(conn);
+    // The datasets' server as the forms give it to them: the session's write-counting server
+    // (it carries the save unit's begin and commit), over the counted connection.
+    TWriteCountingAppServer session(&server);
 
     // Reference: one single-row insert apply per request.
     std::vector<double> ref;
@@ -122,7 +136,7 @@ void Run(const char* engine, const QString& url, int saves) {
 
     TDtmGnLibre libre;
     TDtmNmEncar dtm;
-    dtm.SetRemoteServer(&server);
+    dtm.SetRemoteServer(&session);
     dtm.VistaSinForma().FCodUsua = QStringLiteral("DEMO");
     // The mail goes after the commit and is not part of the save measured.
     dtm.EnviarNotificacion = nullptr;
@@ -139,6 +153,9 @@ void Run(const char* engine, const QString& url, int saves) {
     const QDate base(2030, 1, 1);
     for (int i = 0; i < saves; ++i) {
         const TDateTime day = TDateTime::FromQDate(base.addDays(i));
+        // The whole new assignment: from the new record to its committed save.
+        const long before = server.requests;
+        server.seen.clear();
         q->Insert();
         f("FEC_IENC")->SetAsDateTime(day);
         f("FEC_FENC")->SetAsDateTime(day);
@@ -158,7 +175,6 @@ void Run(const char* engine, const QString& url, int saves) {
         f("COD_ESCR")->SetAsString(QStringLiteral("5"));
         f("TIP_ACTU")->SetAsString(QStringLiteral("N"));
         f("RMT_NIVG")->SetAsInteger(1);
-        const long before = server.requests;
         QElapsedTimer t;
         t.start();
         try {
@@ -171,6 +187,9 @@ void Run(const char* engine, const QString& url, int saves) {
         }
         times.push_back(t.nsecsElapsed() / 1e6);
         requests += server.requests - before;
+        if (i < 2)
+            std::printf("%-10s save %d: %ld requests (%s)\n", engine, i + 1, server.requests - before,
+                        server.seen.join(QStringLiteral(", ")).toUtf8().constData());
     }
     const double p50 = Percentile(times, 0.5), p95 = Percentile(times, 0.95);
     const double r50 = Percentile(ref, 0.5), r95 = Percentile(ref, 0.95);

@@ -137,6 +137,10 @@ void TDtmNmEncar::InsertarDetalle(TDataSet* DataSet) {
         ubicacion(gUbicacionContrato, "COD_ARBO", "IDE_ARBO", "COD_NIV#", "RMT_NIVE");
         F(d, "COD_CCOR")->SetValue(codigo(gUbicacionReemplazo.COD_CCOS));
         ubicacion(gUbicacionReemplazo, "COD_ARBR", "IDE_ARBR", "COD_NI#R", "RMT_NIVR");
+        // Without a personnel movement nothing of the save follows the detail row: its apply
+        // carries the save's commit (a refused row rolls the whole save back, as before).
+        if (!gBoMovimientoAC)
+            QryNmEncar->CommitWithNextApply();
         d->Post();
     } catch (const EAbort&) {
         QryNmDeenc->Cancel();

@@ -7,6 +7,7 @@
 #include "module/DNmEncar.h"
 
 #include "module/DNmEncar_Borrado.h"
+#include "module/DNmEncar_Catalogo.h"
 #include "remote/RemoteConnection.h"
 
 #include "framework/data/USClientDataSet.h"
@@ -149,7 +150,8 @@ void TDtmNmEncar::QryNmEncarBeforePost(TDataSet* DataSet) {
             const QString escaPlanta =
                 QryAcPlant->IsEmpty() ? QString() : QryAcPlant->FieldByName("COD_ESCA")->AsString().trimmed();
             if (!escaPlanta.isEmpty()) {
-                ReConsultarDs(QryEscar, {empresa, escaPlanta}, true);
+                if (!TieneConsulta(QryEscar, {empresa, escaPlanta}))
+                    ReConsultarDs(QryEscar, {empresa, escaPlanta}, true);
                 transitorio = !QryEscar->IsEmpty() &&
                               QryEscar->FieldByName("IND_ESCA")->AsString().trimmed() == QLatin1String("T");
             }
@@ -196,7 +198,9 @@ void TDtmNmEncar::QryNmEncarBeforePost(TDataSet* DataSet) {
     // 14-17. Position states.
     const QString codEsca = T(ds, "COD_ESCA");
     if (!codEsca.isEmpty()) {
-        ReConsultarDs(QryEscar, {empresa, codEsca}, true);
+        // The position states are a catalogue: read once per company and state.
+        if (!TieneConsulta(QryEscar, {empresa, codEsca}))
+            ReConsultarDs(QryEscar, {empresa, codEsca}, true);
         if (QryEscar->IsEmpty() && !nitFijo)
             Rechazar(QStringLiteral("Estado De Cargo No Existente."));
     }

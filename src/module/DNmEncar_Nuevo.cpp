@@ -3,11 +3,15 @@
 
 #include "module/DNmEncar.h"
 
+#include "module/DNmEncar_Catalogo.h"
+
 #include "framework/data/USClientDataSet.h"
 #include "framework/forms/UGnLibre.h"
 #include "platform/core/Exceptions.h"
 #include "platform/data/Params.h"
 #include "platform/ui/DialogService.h"
+
+#include <QElapsedTimer>
 
 namespace {
 
@@ -15,7 +19,33 @@ void Texto(TDataSet* ds, const char* campo, const QString& valor) {
     ds->FieldByName(QString::fromLatin1(campo))->SetAsString(valor);
 }
 
+// The server's clock as last read: the reading, the server it came from and the monotonic time
+// elapsed here since. One reading serves a minute.
+struct TReloj {
+    IAppServer* server = nullptr;
+    TDateTime leida;
+    QElapsedTimer desde;
+};
+constexpr qint64 kVigenciaRelojMs = 60 * 1000;
+
+TReloj& Reloj() {
+    static TReloj reloj;
+    return reloj;
+}
+
 } // namespace
+
+bool TieneConsulta(TClientDataSet* DataSet, const VariantList& Values) {
+    if (!DataSet->Active() || DataSet->State() != dsBrowse || DataSet->ChangeCount() > 0 ||
+        DataSet->Params().Count() < Values.size())
+        return false;
+    for (int i = 0; i < Values.size(); ++i)
+        if (!DataSet->Params()[i]->Value().SameAs(Values[i]))
+            return false;
+    if (!DataSet->IsEmpty())
+        DataSet->First();
+    return true;
+}
 
 void TDtmNmEncar::ReConsultarDs(TClientDataSet* DataSet, const VariantList& Values, bool Force) {
     if (DtmGnLibre) {
@@ -37,10 +67,19 @@ TDateTime TDtmNmEncar::FechaServidor() const {
     if (!FRemoteServer)
         throw EDatabaseError(
             QStringLiteral("%1: no hay conexión con el servidor de aplicaciones").arg(objectName()));
+    // Between readings the server's time is the last reading plus the time elapsed here on a
+    // monotonic clock (a change of this machine's clock does not move it), in the whole seconds
+    // the server answers: every row of a save takes the server's time without asking for it.
+    TReloj& reloj = Reloj();
+    if (reloj.server == FRemoteServer && reloj.desde.isValid() && reloj.desde.elapsed() <= kVigenciaRelojMs)
+        return reloj.leida + double(reloj.desde.elapsed() / 1000) / 86400.0;
     const TCallResult r = FRemoteServer->AS_Call(QStringLiteral("BuscarFechaServidor"), {});
     if (!r.error.isEmpty())
         throw Exception(r.error);
-    return r.result.AsDateTime();
+    reloj.server = FRemoteServer;
+    reloj.leida = r.result.AsDateTime();
+    reloj.desde.start();
+    return reloj.leida;
 }
 
 void TDtmNmEncar::QryNmEncarBeforeInsert(TDataSet* DataSet) {
@@ -51,7 +90,9 @@ void TDtmNmEncar::QryNmEncarBeforeInsert(TDataSet* DataSet) {
 
 void TDtmNmEncar::QryNmEncarNewRecord(TDataSet* DataSet) {
     const qint16 empresa = Empresa();
-    ReConsultarDs(QryPlanta, {empresa}, true);
+    // The company's plan and parameters are read once per company, not for every new record.
+    if (!TieneConsulta(QryPlanta, {empresa}))
+        ReConsultarDs(QryPlanta, {empresa}, true);
     gBoEdit = false;
 
     DataSet->FieldByName(QStringLiteral("COD_EMPR"))->SetAsInteger(empresa);
@@ -66,9 +107,11 @@ void TDtmNmEncar::QryNmEncarNewRecord(TDataSet* DataSet) {
         Texto(DataSet, campo, QStringLiteral("N"));
     Texto(DataSet, "TIP_ENCA", QStringLiteral("D"));
 
-    QryNmParen->Close();
-    TDtmGnLibre::AsignarParametro(QryNmParen->Params()[0], empresa);
-    QryNmParen->Open();
+    if (!TieneConsulta(QryNmParen, {empresa})) {
+        QryNmParen->Close();
+        TDtmGnLibre::AsignarParametro(QryNmParen->Params()[0], empresa);
+        QryNmParen->Open();
+    }
     const bool tomUber = ParametroEncargo(QStringLiteral("TOM_UBER")).AsString() == QLatin1String("S");
     Texto(DataSet, "TOM_UBER", tomUber ? QStringLiteral("S") : QStringLiteral("N"));
 

@@ -1,6 +1,7 @@
 #include "framework/data/USClientDataSet.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/data/UnitBatch.h"
 
 #include <map>
 
@@ -153,6 +154,13 @@ void SClientDataSet::RollbackUnit() {
     } catch (...) {
         // A lost connection took the unit with it: the server rolled it back.
     }
+}
+
+void SClientDataSet::CommitWithNextApply() {
+    if (!FUnitOwner)
+        return;
+    if (auto* carrier = dynamic_cast<ISaveUnitCarrier*>(RemoteServer()))
+        carrier->CommitWithNextApply();
 }
 
 void SClientDataSet::AfterCommit(std::function<void()> f) {

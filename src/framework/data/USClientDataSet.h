@@ -44,6 +44,10 @@ public:
     void SetSaveUnit(bool v) { FSaveUnit = v; }
     // A save unit of this dataset is open (its writes are not committed yet).
     bool InSaveUnit() const { return FUnitOwner; }
+    // The next apply of the open save unit is its last write: a server that can (one that carries
+    // the unit, such as the session's write-counting server) sends the unit's commit with it. For
+    // the dataset that began the unit, once nothing after that apply can fail; else nothing.
+    void CommitWithNextApply();
     // Runs `f` once the open save unit of the dataset's server has committed (dropped when it is
     // rolled back); at once when none is open. For what must not happen for a save that is undone.
     void AfterCommit(std::function<void()> f);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/data/IAppServer.h"
+#include "platform/data/UnitBatch.h"
 
 #include <QtGlobal>
 
@@ -15,27 +16,49 @@ void NoteSessionWrite();
 // call (also when it fails: the server may have done part of it), then answers what the server
 // it wraps answers. Only methods known to read alone (the server clock) leave the count as it is.
 // Give it to the datasets as their remote server so their writes are seen.
-class TWriteCountingAppServer : public IAppServer {
+//
+// It also saves the round trips of a save unit's begin and end: IniciarTransaccion is held until
+// the unit's first write and sent carrying it (a unit that writes nothing sends nothing at all),
+// and the apply a dataset names as the unit's last write carries ConfirmarTransaccion.
+class TWriteCountingAppServer : public IAppServer, public ISaveUnitCarrier {
 public:
     explicit TWriteCountingAppServer(IAppServer* inner = nullptr) : FInner(inner) {}
 
     IAppServer* Inner() const { return FInner; }
-    void SetInner(IAppServer* inner) { FInner = inner; }
+    void SetInner(IAppServer* inner);
 
     TProviderRecords AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
                                    const Variant& commandText) override;
+    TPackedRecords AS_GetPackedRecords(const QString& provider, const QList<TProviderParam>& params,
+                                       const Variant& commandText) override;
     TApplyResult AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) override;
     TApplyResult AS_ApplyUpdatesMax(const QString& provider, const std::vector<TDeltaRow>& delta,
                                     int maxErrors) override;
     TApplyResult AS_ApplyUpdatesEx(const QString& provider, const std::vector<TDeltaRow>& delta,
                                    int maxErrors, const Variant& commandText) override;
     TCallResult AS_Call(const QString& method, const VariantList& in) override;
+    void CommitWithNextApply() override;
 
     // Whether a remote method only reads (calling it leaves the count as it is).
     static bool IsReadOnlyMethod(const QString& method);
 
 private:
+    enum class TUnit {
+        None,
+        Held,      // begun by the client, not sent yet (nothing written)
+        Open,      // begun on the server
+        Committed, // committed with its last apply; the client's commit is answered here
+        Failed,    // its last apply was taken but the commit failed: the client's commit raises
+    };
     IAppServer& Server() const;
+    // Sends `items` carried by `carrier`; the items' answers, one per item the server ran.
+    std::vector<UnitBatch::TAnswer> Carry(const char* carrier, const std::vector<UnitBatch::TItem>& items,
+                                          TCallResult* answer = nullptr);
+    TApplyResult Apply(int variant, const QString& provider, const std::vector<TDeltaRow>& delta,
+                       int maxErrors, const Variant& commandText);
 
     IAppServer* FInner = nullptr;
+    TUnit FUnit = TUnit::None;
+    bool FCommitNext = false;
+    QString FCommitFailure;
 };
