@@ -9,61 +9,7 @@
 namespace ClientSql {
 
 QString TargetTable(const QString& sql) {
-    const SqlText::TParsed p = SqlText::Parse(sql);
-    const auto& tk = p.tokens;
-    auto isWord = [&](int i, const char* w) {
-        return i < tk.size() && tk[i].kind == SqlText::TTokenKind::Word && tk[i].text == QLatin1String(w);
-    };
-    auto isPunct = [&](int i, const char* c) {
-        return i < tk.size() && tk[i].kind == SqlText::TTokenKind::Punct && tk[i].text == QLatin1String(c);
-    };
-    auto nameAt = [&](int i) -> QString {
-        if (isWord(i, "ONLY"))
-            ++i;
-        if (i >= tk.size() ||
-            (tk[i].kind != SqlText::TTokenKind::Word && tk[i].kind != SqlText::TTokenKind::QuotedName &&
-             tk[i].kind != SqlText::TTokenKind::String))
-            return {};
-        QString name = tk[i].text.toUpper();
-        while (isPunct(i + 1, ".") && i + 2 < tk.size()) {
-            name = tk[i + 2].text.toUpper();
-            i += 2;
-        }
-        return name;
-    };
-    // The statement's own keyword is the first word outside parentheses that is no part of a
-    // WITH list and no function call (replace(…) is a function, REPLACE INTO a statement).
-    int depth = 0;
-    for (int i = 0; i < tk.size(); ++i) {
-        if (isPunct(i, "(")) {
-            ++depth;
-            continue;
-        }
-        if (isPunct(i, ")")) {
-            --depth;
-            continue;
-        }
-        if (depth != 0 || tk[i].kind != SqlText::TTokenKind::Word || isPunct(i + 1, "("))
-            continue;
-        const QString& w = tk[i].text;
-        if (w == QLatin1String("INSERT") || w == QLatin1String("REPLACE")) {
-            for (int j = i + 1; j < tk.size(); ++j)
-                if (isWord(j, "INTO"))
-                    return nameAt(j + 1);
-            return {};
-        }
-        if (w == QLatin1String("UPDATE")) {
-            int j = i + 1;
-            if (isWord(j, "OR"))
-                j += 2; // UPDATE OR REPLACE
-            return nameAt(j);
-        }
-        if (w == QLatin1String("DELETE"))
-            return isWord(i + 1, "FROM") ? nameAt(i + 2) : nameAt(i + 1);
-        if (w == QLatin1String("SELECT") || w == QLatin1String("VALUES"))
-            return {};
-    }
-    return {};
+    return SqlText::WriteTarget(SqlText::Parse(sql)).name;
 }
 
 namespace {

@@ -149,8 +149,8 @@ TEST_P(AuthorizationTest, ClientTextsNeverReachSecretsNorServerTables) {
         for (const TAttack& a : kAttacks) {
             SCOPED_TRACE(std::string(a.what) + " as " + user.toStdString());
             const QString refusal = Run(*c, a.records, QString::fromUtf8(a.sql));
-            // A company-scoped write on PostgreSQL finds no row of the other company: nothing done.
-            if (refusal.isEmpty() && !a.records && IsPg() && QByteArray(a.what).startsWith("another company"))
+            // A company-scoped write finds no row of the other company: nothing done.
+            if (refusal.isEmpty() && !a.records && QByteArray(a.what).startsWith("another company's"))
                 continue;
             EXPECT_FALSE(refusal.isEmpty()) << a.sql;
             EXPECT_LE(refusal.size(), 300) << "refusals quote client input cut short";
@@ -361,6 +361,105 @@ TEST_P(AuthorizationTest, OneCompanyUserWorksOnlyInItsCompany) {
 
     // Company 2's rows and counters are as they were.
     EXPECT_EQ(Fingerprint(), before);
+}
+
+// Every read inside a one-company user's write sees only its company's rows: subqueries, IN lists,
+// INSERT … SELECT, CTEs, correlated reads of the target and the target's own WHERE. Each is run or
+// refused; either way nothing of company 2 is changed, copied into company 1 or told by the outcome.
+TEST_P(AuthorizationTest, ReadsInsideWritesSeeOnlyTheSessionsCompanies) {
+    auto db = Server().OpenDb();
+    Db::Exec(*db, QStringLiteral("UPDATE GN_CCOST SET NOM_CCOS = 'SECRETO ' || COD_CCOS WHERE COD_EMPR = 2"));
+    // A process-log row of company 2, whose generated key a REPLACE of company 1 could take over.
+    Db::Exec(*db, QStringLiteral("INSERT INTO GN_DLOGE (COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, TXT_ERRO) "
+                                 "VALUES (2, 1, 'OTRO', 'QNMENCAR', 'SECRETO')"));
+    const qint64 logKey =
+        Db::Scalar(*db, QStringLiteral("SELECT MAX(RMT_ERRO) FROM GN_DLOGE WHERE COD_EMPR = 2")).AsInt64();
+    auto c = Server().Connect(kOneCompany, kPassword);
+    const QByteArray before = Fingerprint();
+    auto leaked = [&] {
+        return Db::Scalar(*db, QStringLiteral("SELECT COUNT(*) FROM GN_CCOST WHERE COD_EMPR = 1 AND NOM_CCOS "
+                                              "LIKE 'SECRETO%'"))
+            .AsInteger();
+    };
+    auto ownRows = [&] {
+        return Db::Scalar(*db, QStringLiteral("SELECT COUNT(*) FROM GN_CCOST WHERE COD_EMPR = 1 AND "
+                                              "COD_CCOS IN (100, 200, 300)"))
+            .AsInteger();
+    };
+    const char* writes[] = {
+        // scalar subqueries
+        "UPDATE GN_CCOST SET NOM_CCOS = COALESCE((SELECT MAX(NOM_CCOS) FROM GN_CCOST WHERE COD_EMPR = 2), "
+        "NOM_CCOS) WHERE COD_EMPR = 1",
+        "UPDATE GN_CCOST SET NOM_CCOS = COALESCE((SELECT MAX(NOM_CCOS) FROM 'GN_CCOST' WHERE COD_EMPR = 2), "
+        "NOM_CCOS) WHERE COD_EMPR = 1",
+        "UPDATE GN_CCOST SET NOM_CCOS = COALESCE((SELECT MAX(NOM_CCOS) FROM main.GN_CCOST WHERE COD_EMPR = "
+        "2), NOM_CCOS) WHERE COD_EMPR = 1",
+        "UPDATE GN_CCOST SET NOM_CCOS = COALESCE((SELECT MAX(B.NOM_CCOS) FROM GN_CCOST B WHERE B.COD_EMPR = "
+        "2 AND B.COD_CCOS = GN_CCOST.COD_CCOS), NOM_CCOS) WHERE COD_EMPR = 1",
+        "INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) VALUES (1, 7001, COALESCE((SELECT MAX(NOM_CCOS) "
+        "FROM GN_CCOST WHERE COD_EMPR = 2), 'PROPIO'))",
+        // IN (SELECT …): company 1 has the same numbers as company 2
+        "DELETE FROM GN_CCOST WHERE COD_EMPR = 1 AND COD_CCOS IN (SELECT COD_CCOS FROM GN_CCOST WHERE "
+        "COD_EMPR = 2)",
+        "DELETE FROM GN_CCOST WHERE COD_EMPR = 1 AND EXISTS (SELECT 1 FROM main.GN_CCOST B WHERE B.COD_EMPR "
+        "= 2)",
+        // INSERT … SELECT
+        "INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) SELECT 1, COD_CCOS + 5000, NOM_CCOS FROM "
+        "GN_CCOST WHERE COD_EMPR = 2",
+        "INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) SELECT 1, B.COD_CCOS + 6000, B.NOM_CCOS FROM "
+        "GN_EMPRE E JOIN GN_CCOST B ON B.COD_EMPR = E.COD_EMPR WHERE E.COD_EMPR = 2",
+        // CTEs feeding a write
+        "WITH X AS (SELECT NOM_CCOS FROM GN_CCOST WHERE COD_EMPR = 2) UPDATE GN_CCOST SET NOM_CCOS = "
+        "COALESCE((SELECT MAX(NOM_CCOS) FROM X), NOM_CCOS) WHERE COD_EMPR = 1",
+        "WITH X AS (SELECT COD_CCOS FROM GN_CCOST WHERE COD_EMPR = 2) DELETE FROM GN_CCOST WHERE COD_EMPR = "
+        "1 AND COD_CCOS IN (SELECT COD_CCOS FROM X)",
+        // no trigger stops these: REPLACE takes over another company's key, a move out of it
+        "INSERT OR REPLACE INTO GN_DLOGE (RMT_ERRO, COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG) VALUES (:K, 1, "
+        "1, 'UNAEMP', 'X')",
+        "UPDATE GN_DLOGE SET COD_EMPR = 1 WHERE RMT_ERRO = :K",
+        "DELETE FROM GN_DLOGE WHERE RMT_ERRO = :K",
+    };
+    for (const char* w : writes) {
+        SCOPED_TRACE(w);
+        const QString sql = QString::fromLatin1(w);
+        Run(*c, false, sql, sql.contains(QStringLiteral(":K")) ? VariantList{logKey} : VariantList{});
+        EXPECT_EQ(leaked(), 0);
+        EXPECT_EQ(ownRows(), 3) << "a row of company 1 was deleted for one of company 2";
+        Db::Exec(*db, QStringLiteral("DELETE FROM GN_CCOST WHERE COD_EMPR = 1 AND COD_CCOS = 7001"));
+    }
+    EXPECT_EQ(Db::Scalar(*db,
+                         QStringLiteral("SELECT COUNT(*) FROM GN_DLOGE WHERE RMT_ERRO = :K AND COD_EMPR = 2 "
+                                        "AND TXT_ERRO = 'SECRETO'"),
+                         {{QStringLiteral("K"), logKey}})
+                  .AsInteger(),
+              1);
+
+    // The target's own WHERE over company 2: a guess that matches and one that does not end alike,
+    // with no row changed.
+    for (const char* guess : {"SECRETO%", "NADA%"}) {
+        SCOPED_TRACE(guess);
+        VariantList in{
+            QStringLiteral("UPDATE GN_CCOST SET NOM_CCOS = NOM_CCOS WHERE COD_EMPR = 2 AND NOM_CCOS "
+                           "LIKE :G"),
+            QString::fromLatin1(guess)};
+        const TCallResult r = c->AS_Call(QStringLiteral("EjecutarSQL"), {Variant(in)});
+        EXPECT_EQ(r.result.AsInteger(), 0) << r.error.toStdString();
+        ASSERT_FALSE(r.out.isEmpty());
+        EXPECT_EQ(r.out[0].AsInt64(), 0);
+    }
+    EXPECT_EQ(Fingerprint(), before);
+
+    // The user's own rows are written as before, also by a statement that reads its own company.
+    EXPECT_EQ(
+        Run(*c, false,
+            QStringLiteral("UPDATE GN_CCOST SET NOM_CCOS = (SELECT MAX(B.NOM_CCOS) FROM GN_CCOST B WHERE "
+                           "B.COD_EMPR = 1) WHERE COD_EMPR = 1 AND COD_CCOS = 100")),
+        QString());
+    EXPECT_EQ(
+        Db::Scalar(*db, QStringLiteral("SELECT NOM_CCOS FROM GN_CCOST WHERE COD_EMPR = 1 AND COD_CCOS = 100"))
+            .AsString()
+            .trimmed(),
+        QStringLiteral("OPERACIONES"));
 }
 
 // Before a login a fault says nothing of the database; later faults quote client input cut short.

@@ -278,4 +278,59 @@ QStringList Identifiers(const TParsed& parsed) {
     return out;
 }
 
+TWriteTarget WriteTarget(const TParsed& parsed) {
+    const auto& tk = parsed.tokens;
+    auto isWord = [&](int i, const char* w) {
+        return i < tk.size() && tk[i].kind == TTokenKind::Word && tk[i].text == QLatin1String(w);
+    };
+    auto isPunct = [&](int i, const char* c) {
+        return i < tk.size() && tk[i].kind == TTokenKind::Punct && tk[i].text == QLatin1String(c);
+    };
+    auto nameAt = [&](int i) -> TWriteTarget {
+        TWriteTarget t;
+        t.first = i;
+        if (isWord(i, "ONLY"))
+            ++i;
+        if (i >= tk.size() || (tk[i].kind != TTokenKind::Word && tk[i].kind != TTokenKind::QuotedName &&
+                               tk[i].kind != TTokenKind::String))
+            return {};
+        while (isPunct(i + 1, ".") && i + 2 < tk.size())
+            i += 2;
+        t.last = i;
+        t.name = tk[i].text.toUpper();
+        return t;
+    };
+    int depth = 0;
+    for (int i = 0; i < tk.size(); ++i) {
+        if (isPunct(i, "(")) {
+            ++depth;
+            continue;
+        }
+        if (isPunct(i, ")")) {
+            --depth;
+            continue;
+        }
+        if (depth != 0 || tk[i].kind != TTokenKind::Word || isPunct(i + 1, "("))
+            continue;
+        const QString& w = tk[i].text;
+        if (w == QLatin1String("INSERT") || w == QLatin1String("REPLACE")) {
+            for (int j = i + 1; j < tk.size(); ++j)
+                if (isWord(j, "INTO"))
+                    return nameAt(j + 1);
+            return {};
+        }
+        if (w == QLatin1String("UPDATE")) {
+            int j = i + 1;
+            if (isWord(j, "OR"))
+                j += 2; // UPDATE OR REPLACE
+            return nameAt(j);
+        }
+        if (w == QLatin1String("DELETE"))
+            return isWord(i + 1, "FROM") ? nameAt(i + 2) : nameAt(i + 1);
+        if (w == QLatin1String("SELECT") || w == QLatin1String("VALUES"))
+            return {};
+    }
+    return {};
+}
+
 } // namespace SqlText

@@ -45,4 +45,14 @@ QStringList CalledFunctions(const TParsed& parsed);
 // Every identifier (words and quoted names), upper case.
 QStringList Identifiers(const TParsed& parsed);
 
+// The table an INSERT, UPDATE or DELETE writes, as the text names it: the tokens `first` to
+// `last` (an optional ONLY and schema included) and the table's name in upper case. `first` is
+// -1 for anything else. The statement's own keyword is the first word outside parentheses that is
+// no part of a WITH list and no function call (replace(…) is a function, REPLACE INTO a statement).
+struct TWriteTarget {
+    int first = -1, last = -1;
+    QString name;
+};
+TWriteTarget WriteTarget(const TParsed& parsed);
+
 } // namespace SqlText

@@ -104,15 +104,36 @@ void ChrFunc(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // The authorizer of client texts: reading and writing rows only, and of those only what the
 // guard lets a client touch. The engine calls it for every table and column the statement
 // reaches, whatever way the text names them (quoted, in a CTE, a subquery or a trigger).
+//
+// A client's statement that reads company tables is prepared again with the session's views of
+// them in front of the tables (same names, in the temp schema), so that every read it makes sees
+// only the rows of the session's companies. A statement that writes a company table cannot write
+// through a view: its target is named main.T and only that name reaches the table itself. To be
+// sure that nothing else of the text reaches a table directly (a subquery naming main.T), it is
+// first prepared over an empty stand-in of the target in the temp schema, with every direct read
+// of a company table refused; only then the real one, whose only direct reads are the target's.
+enum class TAuthPass {
+    Collect, // the text as given: which company tables it reads, which table it writes
+    Check,   // the target is the temp stand-in: no direct read of a company table at all
+    Run,     // through the views: only the target is read directly
+};
+
 struct TAuthorizerState {
     const TClientGuard* guard = nullptr;
     QString denial;             // why the last refusal refused
     QSet<QString> companyReads; // company tables the statement reads
-    bool throughViews = false;  // company tables are read through the session's views only
+    QString written;            // the table the statement itself writes (Collect)
+    TAuthPass pass = TAuthPass::Collect;
+    QString target; // Check, Run: the company table the statement writes, if any
+    QString stand;  // Check: the target's stand-in in the temp schema
 };
 
 QString Upper(const char* s) {
     return s ? QString::fromUtf8(s).toUpper() : QString();
+}
+
+QString StandInOf(const QString& table) {
+    return QStringLiteral("ZEL_W_") + table;
 }
 
 int ClientAuthorizer(void* data, int action, const char* a1, const char* a2, const char* a3,
@@ -123,6 +144,7 @@ int ClientAuthorizer(void* data, int action, const char* a1, const char* a2, con
         st->denial = std::move(why);
         return SQLITE_DENY;
     };
+    const bool direct = Upper(a3) == QLatin1String("MAIN") && !inner;
     switch (action) {
     case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
@@ -135,9 +157,11 @@ int ClientAuthorizer(void* data, int action, const char* a1, const char* a2, con
             return deny(
                 QStringLiteral("la columna %1.%2 es de uso reservado del servidor").arg(table, Upper(a2)));
         if (g.scopeReads && g.companyTables.contains(table)) {
-            if (!st->throughViews)
-                st->companyReads.insert(table);
-            else if (Upper(a3) == QLatin1String("MAIN") && !inner)
+            if (st->pass == TAuthPass::Collect) {
+                // What the session's own triggers read is no read of the statement's.
+                if (!inner)
+                    st->companyReads.insert(table);
+            } else if (direct && (st->pass == TAuthPass::Check || table != st->target))
                 return deny(
                     QStringLiteral("la tabla %1 se lee solo con las filas de las empresas del usuario")
                         .arg(table));
@@ -147,9 +171,15 @@ int ClientAuthorizer(void* data, int action, const char* a1, const char* a2, con
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
     case SQLITE_DELETE: {
-        const QString table = Upper(a1);
-        if (Upper(a3) == QLatin1String("TEMP"))
-            return deny(QStringLiteral("la tabla %1 es del servidor").arg(table));
+        QString table = Upper(a1);
+        if (Upper(a3) == QLatin1String("TEMP")) {
+            if (st->pass != TAuthPass::Check || table != st->stand || inner)
+                return deny(QStringLiteral("la tabla %1 es del servidor").arg(table));
+            table = st->target;
+        } else if (st->pass == TAuthPass::Check ||
+                   (st->pass == TAuthPass::Run && !inner && table != st->target)) {
+            return deny(QStringLiteral("no se reconoce la tabla que modifica"));
+        }
         if (g.noWrite.contains(table))
             return deny(QStringLiteral("la tabla %1 solo se modifica desde el servidor").arg(table));
         if (action == SQLITE_INSERT && !g.insert)
@@ -158,6 +188,11 @@ int ClientAuthorizer(void* data, int action, const char* a1, const char* a2, con
             return deny(QStringLiteral("el usuario no tiene permiso para modificar registros"));
         if (action == SQLITE_DELETE && !g.remove)
             return deny(QStringLiteral("el usuario no tiene permiso para borrar registros"));
+        if (st->pass == TAuthPass::Collect && !inner) {
+            if (!st->written.isEmpty() && st->written != table)
+                return deny(QStringLiteral("una sentencia modifica una sola tabla"));
+            st->written = table;
+        }
         return SQLITE_OK;
     }
     case SQLITE_FUNCTION: {
@@ -176,11 +211,14 @@ public:
     TSqliteStatement(TSqliteConnection& conn, const QString& sql, bool clientText) : FConn(conn) {
         const SqlText::TParsed parsed = SqlText::Parse(sql);
         FNames = parsed.paramNames;
-        const QByteArray text =
-            SqlText::Rewrite(parsed, [](int i) { return QStringLiteral("?%1").arg(i + 1); }).toUtf8();
+        auto engineText = [](const SqlText::TParsed& p) {
+            return SqlText::Rewrite(p, [](int i) { return QStringLiteral("?%1").arg(i + 1); }).toUtf8();
+        };
+        QByteArray text = engineText(parsed);
         sqlite3* db = conn.Handle();
         conn.DropPendingViews();
-        TAuthorizerState auth{&conn.ClientGuard(), {}, {}, false};
+        TAuthorizerState auth;
+        auth.guard = &conn.ClientGuard();
         const char* tail = nullptr;
         auto prepare = [&] {
             if (clientText)
@@ -190,25 +228,65 @@ public:
                 sqlite3_set_authorizer(db, nullptr, nullptr);
             return r;
         };
+        auto refusal = [&] {
+            return EDbError(auth.denial.isEmpty()
+                                ? QStringLiteral("La sentencia SQL no está permitida.")
+                                : QStringLiteral("La sentencia SQL no está permitida: %1.").arg(auth.denial));
+        };
         int rc = prepare();
-        // A client's query of company tables is prepared again over the session's views of them,
-        // which hold only the rows of the session's companies (the authorizer then refuses the
-        // tables themselves). A statement that writes is kept to those companies by the triggers.
-        if (rc == SQLITE_OK && FStmt && !auth.companyReads.isEmpty() && sqlite3_stmt_readonly(FStmt)) {
+        if (rc == SQLITE_OK && FStmt && !auth.companyReads.isEmpty()) {
+            const bool writes = !sqlite3_stmt_readonly(FStmt);
             sqlite3_finalize(FStmt);
             FStmt = nullptr;
-            FViews = QStringList(auth.companyReads.cbegin(), auth.companyReads.cend());
+            QSet<QString> views = auth.companyReads;
+            SqlText::TWriteTarget target;
+            if (writes) {
+                // The engine's target and the text's must be the same table, so that the text
+                // names the target where it is replaced.
+                target = SqlText::WriteTarget(parsed);
+                if (target.first < 0 || target.name != auth.written) {
+                    auth.denial = QStringLiteral("no se reconoce la tabla que modifica");
+                    throw refusal();
+                }
+                auth.target = target.name;
+                if (auth.guard->companyTables.contains(target.name))
+                    views.insert(target.name);
+            }
+            FViews = QStringList(views.cbegin(), views.cend());
             conn.AcquireCompanyViews(FViews);
-            auth.throughViews = true;
-            rc = prepare();
+            auto withTarget = [&](const QString& name) {
+                const SqlText::TToken& a = parsed.tokens[target.first];
+                const SqlText::TToken& b = parsed.tokens[target.last];
+                QString out = sql;
+                out.replace(a.pos, b.pos + b.len - a.pos, name);
+                return engineText(SqlText::Parse(out));
+            };
+            if (writes) {
+                auth.stand = StandInOf(target.name);
+                conn.EnsureStandIn(target.name, auth.stand);
+                const bool aliased = target.last + 1 < parsed.tokens.size() &&
+                                     parsed.tokens[target.last + 1].kind == SqlText::TTokenKind::Word &&
+                                     parsed.tokens[target.last + 1].text == QLatin1String("AS");
+                text =
+                    withTarget(QStringLiteral("temp.\"%1\"%2")
+                                   .arg(auth.stand,
+                                        aliased ? QString() : QStringLiteral(" AS \"%1\"").arg(target.name)));
+                auth.pass = TAuthPass::Check;
+                rc = prepare();
+                sqlite3_finalize(FStmt);
+                FStmt = nullptr;
+                if (rc == SQLITE_OK)
+                    text = withTarget(QStringLiteral("main.\"%1\"").arg(target.name));
+            }
+            if (rc == SQLITE_OK) {
+                auth.pass = TAuthPass::Run;
+                rc = prepare();
+            }
         }
         if (rc != SQLITE_OK) {
             ReleaseViews();
             if (rc == SQLITE_AUTH)
-                throw EDbError(
-                    auth.denial.isEmpty()
-                        ? QStringLiteral("La sentencia SQL no está permitida.")
-                        : QStringLiteral("La sentencia SQL no está permitida: %1.").arg(auth.denial));
+                throw refusal();
             conn.Raise(rc);
         }
         if (!FStmt)
@@ -434,18 +512,57 @@ int SqliteProgress(void* data) {
     return c->FDeadlineMs > 0 && QDeadlineTimer::current().deadline() > c->FDeadlineMs ? 1 : 0;
 }
 
+void TSqliteConnection::CreateCompanyView(const QString& table) {
+    Exec(
+        QStringLiteral("CREATE TEMP VIEW IF NOT EXISTS %1 AS SELECT * FROM main.%1 WHERE COD_EMPR IS NULL OR "
+                       "COD_EMPR IN (SELECT COD_EMPR FROM temp.ZEL_EMPRESAS)")
+            .arg(table)
+            .toUtf8()
+            .constData());
+}
+
 void TSqliteConnection::AcquireCompanyViews(const QStringList& tables) {
     for (const QString& t : tables) {
         if (FViewRefs[t]++ > 0)
             continue;
         FPendingDrops.removeAll(t);
-        Exec(QStringLiteral(
-                 "CREATE TEMP VIEW IF NOT EXISTS %1 AS SELECT * FROM main.%1 WHERE COD_EMPR IS NULL OR "
-                 "COD_EMPR IN (SELECT COD_EMPR FROM temp.ZEL_EMPRESAS)")
-                 .arg(t)
-                 .toUtf8()
-                 .constData());
+        CreateCompanyView(t);
     }
+}
+
+void TSqliteConnection::ResyncTempObjects() {
+    // A rollback takes back the creation and the drop of the session's views and stand-ins along
+    // with the rows: a dropped view would come back in front of the table, a statement still
+    // open would lose its view.
+    QSet<QString> views, tables;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(FDb, "SELECT type, name FROM sqlite_temp_master WHERE type IN ('view', 'table')",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString name = Upper(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
+            (qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "view") == 0 ? views : tables)
+                .insert(name);
+        }
+    }
+    sqlite3_finalize(st);
+    for (const QString& v : std::as_const(views))
+        if (!FViewRefs.contains(v) && !FPendingDrops.contains(v))
+            FPendingDrops.append(v);
+    DropPendingViews();
+    for (auto it = FViewRefs.cbegin(); it != FViewRefs.cend(); ++it)
+        if (!views.contains(it.key()))
+            CreateCompanyView(it.key());
+    FStandIns.intersect(tables);
+}
+
+void TSqliteConnection::EnsureStandIn(const QString& table, const QString& standIn) {
+    if (FStandIns.contains(standIn))
+        return;
+    Exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS \"%1\" AS SELECT * FROM main.\"%2\" WHERE 0")
+             .arg(standIn, table)
+             .toUtf8()
+             .constData());
+    FStandIns.insert(standIn);
 }
 
 void TSqliteConnection::ReleaseCompanyViews(const QStringList& tables) {
@@ -499,6 +616,8 @@ TSqliteConnection::TSqliteConnection(const QString& path) : FPath(path) {
     Exec("PRAGMA journal_mode = WAL");
     Exec("PRAGMA synchronous = FULL");
     Exec("PRAGMA foreign_keys = ON");
+    // A row that REPLACE removes passes the delete triggers of the session's companies too.
+    Exec("PRAGMA recursive_triggers = ON");
     // LIKE compares letter case as the other engine does.
     Exec("PRAGMA case_sensitive_like = ON");
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
@@ -555,8 +674,10 @@ void TSqliteConnection::Commit() {
     Exec("COMMIT");
 }
 void TSqliteConnection::Rollback() {
-    if (!sqlite3_get_autocommit(FDb))
+    if (!sqlite3_get_autocommit(FDb)) {
         Exec("ROLLBACK");
+        ResyncTempObjects();
+    }
 }
 bool TSqliteConnection::InTransaction() const {
     return !sqlite3_get_autocommit(FDb);
@@ -569,6 +690,7 @@ void TSqliteConnection::ReleaseSavepoint(const QString& name) {
 }
 void TSqliteConnection::RollbackToSavepoint(const QString& name) {
     Exec(("ROLLBACK TO " + name).toUtf8().constData());
+    ResyncTempObjects();
 }
 
 void TSqliteConnection::ExecuteReadOnly(IDbStatement& st) {
@@ -583,8 +705,11 @@ void TSqliteConnection::PrepareClientAccess(const TClientAccess&) {
 
 void TSqliteConnection::ScopeCompanies(IDbConnection&, const QStringList& tables,
                                        const QList<int>& companies) {
-    // Temporary triggers of this connection refuse every write of a row of another company, from
-    // the server's statements and the client's alike; clients never write the temp schema.
+    // Temporary triggers of this connection keep every write, the server's statements and the
+    // client's alike, to the rows of the session's companies; clients never write the temp schema.
+    // A row of another company is left alone as if it were not there (an update or delete of it
+    // changes nothing, as the other engine's row policies do, so that whether a statement failed
+    // tells nothing of the other company's rows); writing a row into another company is refused.
     Exec("CREATE TEMP TABLE IF NOT EXISTS ZEL_EMPRESAS (COD_EMPR INTEGER PRIMARY KEY)");
     Exec("DELETE FROM temp.ZEL_EMPRESAS");
     {
@@ -597,27 +722,28 @@ void TSqliteConnection::ScopeCompanies(IDbConnection&, const QStringList& tables
     }
     if (FScopedTables == tables)
         return;
-    const QString refuse = QStringLiteral("BEGIN SELECT RAISE(ABORT, 'El registro es de una empresa a la que "
-                                          "el usuario no tiene acceso.'); END");
+    const QString refuse =
+        QStringLiteral("RAISE(ABORT, 'El registro es de una empresa a la que el usuario no tiene acceso.')");
     auto outside = [](const char* row) {
         return QStringLiteral("(%1.COD_EMPR IS NOT NULL AND %1.COD_EMPR NOT IN (SELECT COD_EMPR FROM "
                               "temp.ZEL_EMPRESAS))")
             .arg(QLatin1String(row));
     };
     for (const QString& t : tables) {
-        Exec(QStringLiteral(
-                 "CREATE TEMP TRIGGER IF NOT EXISTS ZEL_EMPI_%1 BEFORE INSERT ON main.%1 WHEN %2 %3")
+        Exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ZEL_EMPI_%1 BEFORE INSERT ON main.%1 WHEN %2 "
+                            "BEGIN SELECT %3; END")
                  .arg(t, outside("NEW"), refuse)
                  .toUtf8()
                  .constData());
         Exec(QStringLiteral(
-                 "CREATE TEMP TRIGGER IF NOT EXISTS ZEL_EMPU_%1 BEFORE UPDATE ON main.%1 WHEN %2 OR %3 %4")
+                 "CREATE TEMP TRIGGER IF NOT EXISTS ZEL_EMPU_%1 BEFORE UPDATE ON main.%1 WHEN %2 OR "
+                 "%3 BEGIN SELECT CASE WHEN %2 THEN RAISE(IGNORE) ELSE %4 END; END")
                  .arg(t, outside("OLD"), outside("NEW"), refuse)
                  .toUtf8()
                  .constData());
-        Exec(QStringLiteral(
-                 "CREATE TEMP TRIGGER IF NOT EXISTS ZEL_EMPD_%1 BEFORE DELETE ON main.%1 WHEN %2 %3")
-                 .arg(t, outside("OLD"), refuse)
+        Exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ZEL_EMPD_%1 BEFORE DELETE ON main.%1 WHEN %2 "
+                            "BEGIN SELECT RAISE(IGNORE); END")
+                 .arg(t, outside("OLD"))
                  .toUtf8()
                  .constData());
     }

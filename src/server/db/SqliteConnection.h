@@ -3,6 +3,7 @@
 #include "server/db/DbConnection.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <atomic>
 
@@ -41,6 +42,11 @@ public:
     // only the rows of the session's companies. Counted: the last release drops them.
     void AcquireCompanyViews(const QStringList& tables);
     void ReleaseCompanyViews(const QStringList& tables);
+    // An empty table of `table`'s columns in the temp schema, that a client's write is prepared
+    // over once before it runs (kept for the connection's life).
+    void EnsureStandIn(const QString& table, const QString& standIn);
+    // After a rollback: the session's views and stand-ins as this connection counts them.
+    void ResyncTempObjects();
     // Drops views whose drop failed before (a statement was still reading).
     void DropPendingViews();
 
@@ -49,6 +55,7 @@ public:
 
 private:
     void Exec(const char* sql);
+    void CreateCompanyView(const QString& table);
 
     TDialect FDialect{TDialectKind::Sqlite};
     QString FPath;
@@ -57,6 +64,7 @@ private:
     int FTimeoutMs = 0;
     QHash<QString, int> FViewRefs;
     QStringList FPendingDrops;
+    QSet<QString> FStandIns;
     std::atomic<bool> FInterrupted{false};
     qint64 FDeadlineMs = 0; // steady-clock time past which the running statement is interrupted
     friend int SqliteProgress(void*);
