@@ -19,6 +19,8 @@
 #include "platform/ui/DBNavigator.h"
 
 #include <QHash>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QToolBar>
@@ -270,6 +272,47 @@ public:
     void Ayuda1Click(QObject* Sender);
     void zzz1Click(QObject* Sender);
     void SumatoriaColumnaClick(QObject* Sender);
+    // The date-filter controls inside PnlFecFilt: the first and last day, and the button that runs
+    // the filter.
+    QLineEdit *EdtFecIfil = nullptr, *EdtFecFfil = nullptr;
+    TSpeedButton* SpFecFiltr = nullptr;
+    void SpFecFiltrClick(QObject* Sender);
+    // Leaving a date edit with a text that is not a date puts the focus back and raises.
+    void EdtFecFiltExit(QObject* Sender);
+    // Whether a date edit takes the typed character: control keys 7, 8, 9 and 13, digits and the
+    // session's date separator.
+    static bool EdtFecFiltKeyPress(QChar Key);
+    // Until the date filter is first shown, moving the mouse over its panel resets both days.
+    void PnlFecFiltMouseMove(QObject* Sender);
+    void PpFiltroPopup(QObject* Sender);
+    void MyPopupHandler(QObject* Sender);
+    // The folder of the form's saved queries (the query-by-example dialog's folder of this form).
+    QString CarpetaFiltros() const;
+    // Tab outside the data grids moves to the next (Shift: previous) control; the key is used up.
+    bool FormKeyPress(QWidget* Focused, QKeyEvent* Key);
+    // The selected field has Tag 1: the letters typed in the grid become capitals.
+    bool DBGFrmKeyPress(QObject* Receiver, QKeyEvent* Key);
+    // Without the insert right, Down (or Tab on the last column) at the last record is used up.
+    void DBGFrmKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    // The help settings file (help.ini of the version folder) and the page written when the
+    // program's help is not found.
+    static QString ArchivoAyudaIni();
+    static QString PaginaErrorAyuda();
+    // The local folder that stands for "c:\Tervix\<sub>" (under the user's data folder).
+    static QString CarpetaTervix(const QString& sub);
+    // The calculator program and its arguments: $ZEL_CALCULATOR, else the first desktop
+    // calculator found on PATH (empty when there is none).
+    static QStringList ProgramaCalculadora();
+    // Closes the master dataset, gives it `texto` with the parameter values it had and then
+    // `valores`, and opens it; a refused open puts the previous selection back and raises.
+    void ReconsultarFiltro(SClientDataSet* cds, const QString& texto, const TParams& valores);
+    // The event filter of the date edits, the form's Tab and the grid's capitals.
+    void InstalarFiltroEventosMaestro();
+    bool FFiltroFechaMostrado = false; // the date filter was shown once
+    // Runs `texto` on CdsTemporal with the parameters `parametros` sets and hands the open
+    // dataset to `leer`; CdsTemporal is left closed and without a text, also on failure.
+    void ConsultaTemporal(const QString& texto, const std::function<void(TParams&)>& parametros,
+                          const std::function<void(TClientDataSet&)>& leer);
 
     // ---- group delete and group update by record (Ugnnorma_Grupo.cpp)
     void LogRegistro1Click(QObject* Sender);
