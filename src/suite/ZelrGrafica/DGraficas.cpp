@@ -87,12 +87,12 @@ int TDGraficas::Insertar(const TGraficaGuardada& g, const QString& usuario) cons
     return numero;
 }
 
-void TDGraficas::Actualizar(const TGraficaGuardada& g) const {
+void TDGraficas::Actualizar(const TGraficaGuardada& g, bool plan) const {
     auto cds = Abrir(FServidor, FPrograma);
     Ubicar(*cds, g.Numero);
     cds->Edit();
     cds->FieldByName(QStringLiteral("NOM_DGRA"))->SetAsString(g.Nombre);
-    if (!g.Valor.isEmpty())
+    if (plan)
         cds->FieldByName(QStringLiteral("GRA_PLAN"))->SetAsBytes(Plan(g));
     cds->Post();
     Aplicar(*cds);

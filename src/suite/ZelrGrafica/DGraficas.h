@@ -11,7 +11,7 @@ class IAppServer;
 struct TGraficaGuardada {
     int Numero = 0;           // RMT_DGRA
     QString Nombre;           // NOM_DGRA
-    QString Categoria, Valor; // column names of the selection
+    QString Categoria, Valor; // column names of the selection; no value column: the row count
     QString Tipo;             // "B" bars, "L" lines, "T" pie
 };
 
@@ -23,8 +23,8 @@ public:
     QList<TGraficaGuardada> Listar() const;
     // A new graph under the next number of the program (highest plus one); answers the number.
     int Insertar(const TGraficaGuardada& g, const QString& usuario) const;
-    // Stores the name and the plan of the graph numbered g.Numero.
-    void Actualizar(const TGraficaGuardada& g) const;
+    // Stores the name, and the plan when `plan`, of the graph numbered g.Numero.
+    void Actualizar(const TGraficaGuardada& g, bool plan) const;
     void Eliminar(int numero) const;
 
 private:

@@ -27,6 +27,7 @@ QString Texto(const char16_t* s) {
 }
 
 const QString kTitulo = QStringLiteral("Gráficas");
+const QString kCantidad = QStringLiteral("Cantidad de registros");
 
 } // namespace
 
@@ -51,6 +52,8 @@ TFrmGrafica::TFrmGrafica(IAppServer* servidor, const QString& programa, const QS
     CmbCategoria->setObjectName(QStringLiteral("CmbCategoria"));
     CmbValor = new QComboBox(this);
     CmbValor->setObjectName(QStringLiteral("CmbValor"));
+    // Counting the rows of each category needs no number column.
+    CmbValor->addItem(kCantidad, QString());
     for (const Columna& c : FColumnas) {
         CmbCategoria->addItem(c.titulo, c.nombre);
         if (c.numerica)
@@ -97,11 +100,8 @@ TFrmGrafica::TFrmGrafica(IAppServer* servidor, const QString& programa, const QS
         connect(c, &QComboBox::currentIndexChanged, this, [this] { Dibujar(); });
     connect(BtnGuardar, &QPushButton::clicked, this, [this] { Guardar(); });
     connect(BtnCerrar, &QPushButton::clicked, this, &QWidget::close);
+    resize(760, 560);
     Dibujar();
-}
-
-QChart* TFrmGrafica::Grafica() const {
-    return ChvGrafica->chart();
 }
 
 int TFrmGrafica::IndiceColumna(const QString& nombre) const {
@@ -120,7 +120,7 @@ int TFrmGrafica::Mensaje(const QString& texto, int banderas) const {
 
 bool TFrmGrafica::Cargar(const TGraficaGuardada& g) {
     for (const QString& col : {g.Categoria, g.Valor})
-        if (IndiceColumna(col) < 0) {
+        if (!col.isEmpty() && IndiceColumna(col) < 0) {
             Mensaje(QStringLiteral("La gráfica \"%1\" usa la columna %2, que no está en la selección.")
                         .arg(g.Nombre, col),
                     ZEL_MB_OK | ZEL_MB_ICONERROR);
@@ -130,7 +130,8 @@ bool TFrmGrafica::Cargar(const TGraficaGuardada& g) {
     EdtNombre->setText(g.Nombre);
     const QSignalBlocker b1(CmbCategoria), b2(CmbValor), b3(CmbTipo);
     CmbCategoria->setCurrentIndex(CmbCategoria->findData(FColumnas[IndiceColumna(g.Categoria)].nombre));
-    CmbValor->setCurrentIndex(CmbValor->findData(FColumnas[IndiceColumna(g.Valor)].nombre));
+    CmbValor->setCurrentIndex(
+        g.Valor.isEmpty() ? 0 : CmbValor->findData(FColumnas[IndiceColumna(g.Valor)].nombre));
     CmbTipo->setCurrentIndex(std::max(0, CmbTipo->findData(g.Tipo)));
     Dibujar();
     return true;
@@ -139,9 +140,9 @@ bool TFrmGrafica::Cargar(const TGraficaGuardada& g) {
 void TFrmGrafica::Dibujar() {
     auto* chart = new QChart;
     const int cat = IndiceColumna(CmbCategoria->currentData().toString());
-    const int val = IndiceColumna(CmbValor->currentData().toString());
-    if (cat < 0 || val < 0) {
-        chart->setTitle(QStringLiteral("La selección no tiene columnas numéricas para graficar."));
+    const int val = IndiceColumna(CmbValor->currentData().toString()); // -1: the row count
+    if (cat < 0) {
+        chart->setTitle(QStringLiteral("La selección no tiene columnas para graficar."));
         ChvGrafica->setChart(chart);
         return;
     }
@@ -150,7 +151,7 @@ void TFrmGrafica::Dibujar() {
     QList<double> sumas;
     const int n = int(FColumnas.size());
     for (int r = 0; r < FFilas; ++r) {
-        const double v = FValores[r * n + val];
+        const double v = val < 0 ? 1.0 : FValores[r * n + val];
         if (std::isnan(v))
             continue;
         const QString c = FTextos[r * n + cat];
@@ -162,7 +163,7 @@ void TFrmGrafica::Dibujar() {
             sumas[i] += v;
         }
     }
-    const QString titulo = FColumnas[val].titulo;
+    const QString titulo = val < 0 ? kCantidad : FColumnas[val].titulo;
     chart->setTitle(titulo + QStringLiteral(" por ") + FColumnas[cat].titulo);
     const QString tipo = CmbTipo->currentData().toString();
     if (tipo == QLatin1String("T")) {
@@ -212,8 +213,8 @@ void TFrmGrafica::Guardar() {
         Mensaje(QStringLiteral("Escriba el nombre de la gráfica."), ZEL_MB_OK | ZEL_MB_ICONERROR);
         return;
     }
-    if (CmbValor->currentIndex() < 0) {
-        Mensaje(QStringLiteral("La selección no tiene columnas numéricas para graficar."),
+    if (CmbCategoria->currentIndex() < 0) {
+        Mensaje(QStringLiteral("La selección no tiene columnas para graficar."),
                 ZEL_MB_OK | ZEL_MB_ICONERROR);
         return;
     }
@@ -222,7 +223,7 @@ void TFrmGrafica::Guardar() {
     try {
         const TDGraficas datos(FServidor, FPrograma);
         if (FNumero > 0)
-            datos.Actualizar(g);
+            datos.Actualizar(g, true);
         else
             FNumero = datos.Insertar(g, FUsuario);
     } catch (const std::exception& e) {

@@ -1,8 +1,8 @@
 #pragma once
 
 // The chart window of the graph library: the user picks a category column and a number column
-// of the selection and a kind of chart; the values of the rows that share a category are added
-// up. The chart can be kept under a name as a graph of the program (GN_DGRAF).
+// of the selection (or the row count) and a kind of chart; the values of the rows that share a
+// category are added up. The chart can be kept under a name as a graph of the program (GN_DGRAF).
 
 #include "suite/ZelSeleccion.h"
 #include "suite/ZelrGrafica/DGraficas.h"
@@ -25,8 +25,6 @@ public:
     bool Cargar(const TGraficaGuardada& g);
     void Dibujar();
     void Guardar();
-
-    QChart* Grafica() const;
 
 private:
     struct Columna {

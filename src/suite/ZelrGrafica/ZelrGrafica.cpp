@@ -103,8 +103,7 @@ private:
                             ZEL_MB_OK | ZEL_MB_ICONERROR);
                     return;
                 }
-                g.Valor.clear(); // the plan stays as it is
-                FDatos.Actualizar(g);
+                FDatos.Actualizar(g, false);
             }
         } catch (const std::exception& e) {
             Error(FServicios,

@@ -164,7 +164,13 @@ TEST_P(UgnnormaLibrerias, TheChartShowsTheSelectionAndIsKeptReopenedRenamedAndDe
     QStringList valores;
     for (int i = 0; i < valor->count(); ++i)
         valores << valor->itemData(i).toString();
-    EXPECT_EQ(valores, (QStringList{QStringLiteral("COD_EMPR"), QStringLiteral("COD_CCOS")}));
+    EXPECT_EQ(valores, (QStringList{QString(), QStringLiteral("COD_EMPR"), QStringLiteral("COD_CCOS")}))
+        << "the row count, then the number columns";
+    std::map<QString, double> cuentas;
+    for (int r = 0; r < f.Qry->RowCount(); ++r)
+        f.Qry->WithRecord(r,
+                          [&] { cuentas[f.Qry->FieldByName(QStringLiteral("NOM_CCOS"))->AsString()] += 1; });
+    EXPECT_EQ(Sumas(GraficaDe(w)), cuentas);
     valor->setCurrentIndex(valor->findData(QStringLiteral("COD_CCOS")));
     QString clase;
     const auto esperadas = SumasEsperadas(f);
