@@ -431,6 +431,8 @@ void TAppSession::ApplyAccess() {
     guard.insert = FLoggedIn && FRights.insert;
     guard.update = FLoggedIn && FRights.edit;
     guard.remove = FLoggedIn && FRights.remove;
+    if (!FLoggedIn || !FRights.print)
+        guard.noChange = TSessionRights::PrintTables();
     guard.scopeReads = FLoggedIn;
     for (const QString& t : FContext.CompanyTables())
         guard.companyTables.insert(t);
@@ -805,9 +807,12 @@ TApplyResult TAppSession::AS_ApplyUpdatesEx(const QString& provider, const std::
                     QStringLiteral("La tabla %1 no tiene llave: no se puede localizar el registro.")
                         .arg(table->Name()));
             // The audit trail's rows come with every change the user may make: they need no right.
-            if (!appendOnly)
+            if (!appendOnly) {
                 RequireRowAccess(*table, delta[i]);
-            ApplyRow(db, *table, keys, delta[i]);
+                ApplyRow(db, *table, keys, delta[i]);
+            } else {
+                ApplyRow(db, *table, keys, TSessionRights::AuditRow(table->Name(), delta[i], FUser.code));
+            }
             if (savepoints)
                 db.ReleaseSavepoint(sp);
             ++result.applied;
@@ -828,20 +833,12 @@ TApplyResult TAppSession::AS_ApplyUpdatesEx(const QString& provider, const std::
     return result;
 }
 
-void TAppSession::RequireRight(TUpdateKind kind) const {
-    if (kind == TUpdateKind::ukInsert && !FRights.insert)
-        throw Exception(
-            QStringLiteral("El usuario %1 no tiene permiso para insertar registros.").arg(FUser.code));
-    if (kind == TUpdateKind::ukModify && !FRights.edit)
-        throw Exception(
-            QStringLiteral("El usuario %1 no tiene permiso para modificar registros.").arg(FUser.code));
-    if (kind == TUpdateKind::ukDelete && !FRights.remove)
-        throw Exception(
-            QStringLiteral("El usuario %1 no tiene permiso para borrar registros.").arg(FUser.code));
+void TAppSession::RequireRight(TUpdateKind kind, const QString& table) const {
+    FRights.RequireChange(kind, table, FUser.code);
 }
 
 void TAppSession::RequireRowAccess(const TTableDef& table, const TDeltaRow& row) const {
-    RequireRight(row.kind);
+    RequireRight(row.kind, table.Name());
     if (!FContext.CompanyTables().contains(table.Name()))
         return;
     // The row's company before and after the change, as far as the client sent them; the
@@ -871,12 +868,13 @@ qint64 TAppSession::ExecuteClientSql(const QString& sql, const VariantList& valu
         // The statement's own keyword names its change (PostgreSQL runs a text that begins with
         // SELECT or WITH read-only; SQLite's authorizer also refuses each change it finds).
         const QString kw = SqlText::Parse(sql).firstKeyword;
+        const QString target = ClientSql::TargetTable(sql);
         if (kw == QLatin1String("INSERT") || kw == QLatin1String("REPLACE"))
-            RequireRight(TUpdateKind::ukInsert);
+            RequireRight(TUpdateKind::ukInsert, target);
         else if (kw == QLatin1String("UPDATE"))
-            RequireRight(TUpdateKind::ukModify);
+            RequireRight(TUpdateKind::ukModify, target);
         else if (kw == QLatin1String("DELETE"))
-            RequireRight(TUpdateKind::ukDelete);
+            RequireRight(TUpdateKind::ukDelete, target);
     }
     IDbConnection& db = Db();
     auto st = db.Prepare(ClientSql::Adapt(sql, db.Dialect()), true);

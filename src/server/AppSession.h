@@ -131,7 +131,7 @@ private:
     QString FPeer;
     std::mutex FDbMutex; // FDb and FServerDb change under it (Interrupt reads them from elsewhere)
     void ApplyAccess();  // the guard and the company scope of the user on the session's connection
-    void RequireRight(TUpdateKind kind) const;
+    void RequireRight(TUpdateKind kind, const QString& table) const;
     void RequireRowAccess(const TTableDef& table, const TDeltaRow& row) const;
     TUnit FUnit = TUnit::None;
     QElapsedTimer FUnitIdle; // since the unit's last request

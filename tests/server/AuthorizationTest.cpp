@@ -166,17 +166,21 @@ TEST_P(AuthorizationTest, RightsFlagsAreEnforcedOnTheServer) {
         const char* name;
         const char* type;
         const char* flags;
-        bool edit, insert, remove;
+        bool edit, insert, remove, print;
     };
+    // Flags 6 to 9 only show the group menus: their commands come as single-record changes or as
+    // one statement, each governed by the edit or delete right (the "D" cases prove it both ways).
     const Case cases[] = {
-        {"C every right", "C", "SSSSSSSSS", true, true, true},
-        {"C edit only", "C", "SNNSSNNNN", true, false, false},
-        {"C insert only", "C", "NSNSSNNNN", false, true, false},
-        {"C delete only", "C", "NNSSSNNNN", false, false, true},
-        {"C consult N takes the edit right", "C", "SSSNSNNNN", false, true, true},
-        {"C five flags: no right", "C", "SSSSS", false, false, false},
-        {"A auditor whatever its flags", "A", "SSSSSSSSS", false, false, false},
-        {"D every single-record right", "D", "NNNNNNNNN", true, true, true},
+        {"C every right", "C", "SSSSSSSSS", true, true, true, true},
+        {"C edit only", "C", "SNNSSNNNN", true, false, false, true},
+        {"C insert only", "C", "NSNSSNNNN", false, true, false, true},
+        {"C delete only", "C", "NNSSSNNNN", false, false, true, true},
+        {"C consult N takes the edit and print rights", "C", "SSSNSNNNN", false, true, true, false},
+        {"C print N", "C", "SSSSNSSSS", true, true, true, false},
+        {"C five flags: no right", "C", "SSSSS", false, false, false, false},
+        {"A auditor whatever its flags", "A", "SSSSSSSSS", false, false, false, true},
+        {"D every single-record right, no group flag", "D", "NNNNNNNNN", true, true, true, true},
+        {"D group flags by record only", "D", "NNNNNSNSN", true, true, true, true},
     };
     auto db = Server().OpenDb();
     int k = 0;
@@ -265,6 +269,36 @@ TEST_P(AuthorizationTest, RightsFlagsAreEnforcedOnTheServer) {
         EXPECT_EQ(count(base + 5), c.insert ? 1 : 0);
         if (!c.remove) {
             EXPECT_EQ(count(base + 3), 1);
+        }
+
+        // The output features' definitions change only with the print right (and the change's own).
+        const QString rep =
+            QStringLiteral("INSERT INTO GN_DREPO (ACT_USUA, ACT_HORA, ACT_ESTA, FOR_DREP, RMT_DREP, "
+                           "NOM_DREP, RUT_DREP) VALUES ('X', :H, 'A', 'QNMENCAR', :N, 'R', 'R')");
+        const Variant hour = TDateTime::FromQDate(QDate(2026, 1, 1));
+        const QString rep1 = Run(*conn, false, rep, {hour, base + 6});
+        EXPECT_EQ(rep1.isEmpty(), c.insert && c.print) << rep1.toStdString();
+        const QString rep2 = Run(*conn, false,
+                                 QStringLiteral("WITH X AS (SELECT 1) DELETE FROM GN_DREPO WHERE FOR_DREP = "
+                                                "'QNMENCAR' AND RMT_DREP = :N"),
+                                 {base + 6});
+        EXPECT_FALSE(rep2.isEmpty() && !c.print) << "a report definition was deleted without the print right";
+        conn->AS_GetRecords(QStringLiteral("DtsPTemporal"), {},
+                            Variant(QStringLiteral("SELECT * FROM GN_DREPO WHERE 1 = 0")));
+        TDeltaRow repRow;
+        repRow.kind = TUpdateKind::ukInsert;
+        repRow.newValues = {{QStringLiteral("ACT_USUA"), QStringLiteral("X")},
+                            {QStringLiteral("ACT_HORA"), hour},
+                            {QStringLiteral("ACT_ESTA"), QStringLiteral("A")},
+                            {QStringLiteral("FOR_DREP"), QStringLiteral("QNMENCAR")},
+                            {QStringLiteral("RMT_DREP"), base + 7},
+                            {QStringLiteral("NOM_DREP"), QStringLiteral("R")},
+                            {QStringLiteral("RUT_DREP"), QStringLiteral("R")}};
+        const TApplyResult repApply = conn->AS_ApplyUpdates(QStringLiteral("DtsPTemporal"), {repRow});
+        EXPECT_EQ(repApply.applied, c.insert && c.print ? 1 : 0);
+        if (c.insert && !c.print && !repApply.errors.isEmpty()) {
+            EXPECT_TRUE(repApply.errors[0].message.contains(QStringLiteral("permiso de impresión")))
+                << repApply.errors[0].message.toStdString();
         }
 
         // The audit trail takes the row of any change the user makes, whatever the insert right.
@@ -460,6 +494,54 @@ TEST_P(AuthorizationTest, ReadsInsideWritesSeeOnlyTheSessionsCompanies) {
             .AsString()
             .trimmed(),
         QStringLiteral("OPERACIONES"));
+}
+
+// An audit-trail row is always the session user's: one naming another user is refused, one without
+// a user gets the session's, also for the auditor who may insert nothing else.
+TEST_P(AuthorizationTest, AuditRowsNameTheSessionsUser) {
+    auto db = Server().OpenDb();
+    for (const QString& user : {kOneCompany, QStringLiteral("AUDITOR")}) {
+        SCOPED_TRACE(user.toStdString());
+        auto c = Server().Connect(user, user == kOneCompany ? kPassword : QStringLiteral("auditor"));
+        c->AS_GetRecords(
+            QStringLiteral("DtsPTemporal"), {},
+            Variant(QStringLiteral("SELECT LOG_TIPO, LOG_USUA, LOG_TABL FROM GN_LOGBO WHERE 1 = 0")));
+        struct Case {
+            const char* given; // LOG_USUA as the client sends it; null: left out
+            bool applied;
+        };
+        const Case cases[] = {{"DEMO", false}, {"", true}, {nullptr, true}, {" x ", false}, {"*", true}};
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.given ? k.given : "(left out)");
+            const QString table = QStringLiteral("T_%1").arg(QLatin1String(k.given ? k.given : "null"));
+            TDeltaRow row;
+            row.kind = TUpdateKind::ukInsert;
+            row.newValues = {{QStringLiteral("LOG_TIPO"), QStringLiteral("E")},
+                             {QStringLiteral("LOG_TABL"), table}};
+            if (k.given) {
+                // "*" stands for the session's own code in lower case
+                const QString given = QLatin1String(k.given) == QLatin1String("*")
+                                          ? user.toLower()
+                                          : QString::fromLatin1(k.given);
+                row.newValues.append({QStringLiteral("LOG_USUA"), given});
+            }
+            const TApplyResult r = c->AS_ApplyUpdates(QStringLiteral("DtsPTemporal"), {row});
+            EXPECT_EQ(r.applied, k.applied ? 1 : 0);
+            const auto stored =
+                Db::Query(*db, QStringLiteral("SELECT LOG_USUA FROM GN_LOGBO WHERE LOG_TABL = :T"),
+                          {{QStringLiteral("T"), table}});
+            ASSERT_EQ(stored.size(), k.applied ? 1u : 0u);
+            if (k.applied) {
+                EXPECT_EQ(stored[0][0].AsString().trimmed(), user);
+            } else {
+                ASSERT_EQ(r.errors.size(), 1);
+                EXPECT_TRUE(r.errors[0].message.contains(QStringLiteral("usuario de la sesión")))
+                    << r.errors[0].message.toStdString();
+            }
+            Db::Exec(*db, QStringLiteral("DELETE FROM GN_LOGBO WHERE LOG_TABL = :T"),
+                     {{QStringLiteral("T"), table}});
+        }
+    }
 }
 
 // Before a login a fault says nothing of the database; later faults quote client input cut short.

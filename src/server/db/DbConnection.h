@@ -68,6 +68,7 @@ struct TClientGuard {
     QSet<QString> noWrite;       // tables only the server writes
     // The session's rights: statements that insert, change or delete rows.
     bool insert = true, update = true, remove = true;
+    QSet<QString> noChange; // tables the session's rights do not let it change
     // Rows of these tables a client's query reads only of the session's companies (SQLite reads
     // them through views of the session; PostgreSQL's row policies do it for every statement).
     QSet<QString> companyTables;

@@ -182,6 +182,8 @@ int ClientAuthorizer(void* data, int action, const char* a1, const char* a2, con
         }
         if (g.noWrite.contains(table))
             return deny(QStringLiteral("la tabla %1 solo se modifica desde el servidor").arg(table));
+        if (g.noChange.contains(table))
+            return deny(QStringLiteral("el usuario no tiene permiso para modificar la tabla %1").arg(table));
         if (action == SQLITE_INSERT && !g.insert)
             return deny(QStringLiteral("el usuario no tiene permiso para insertar registros"));
         if (action == SQLITE_UPDATE && !g.update)
