@@ -8,28 +8,18 @@
 #include "framework/data/USClientDataSet.h"
 #include "framework/forms/UGnLibre.h"
 #include "module/DNmEncar.h"
+#include "module/DNmEncar_Apoyo.h"
 #include "platform/core/Exceptions.h"
 #include "platform/data/Params.h"
 
 #include <array>
 
+using NmEncarApoyo::Consultar;
+using NmEncarApoyo::TValores;
+
 namespace {
 
-using TValores = QList<QPair<QString, Variant>>;
-
-// Runs an ad-hoc query on a dataset of the generic providers, the values bound by name.
-void Consultar(TClientDataSet* ds, const QStringList& lineas, const TValores& valores) {
-    ds->Close();
-    ds->SetFiltered(false);
-    ds->SetFilter(QString());
-    ds->SetCommandText(lineas.join(u'\n'));
-    for (const auto& [nombre, valor] : valores)
-        if (TParam* p = ds->ParamByName(nombre))
-            p->SetValue(valor);
-    ds->Open();
-}
-
-// One statement of the Part's lines, each on its own line.
+// One statement from its lines, each on its own line.
 QString Lineas(std::initializer_list<const char*> lineas) {
     QStringList out;
     for (const char* l : lineas)

@@ -3,6 +3,7 @@
 // values the contract gives the assignment, its placement and its position in the staffing plan.
 
 #include "module/DNmEncar.h"
+#include "module/DNmEncar_Apoyo.h"
 
 #include "framework/data/USClientDataSet.h"
 #include "framework/forms/UGnLibre.h"
@@ -11,57 +12,9 @@
 #include "platform/data/Params.h"
 #include "platform/ui/DialogService.h"
 
+using namespace NmEncarApoyo;
+
 namespace {
-
-TField* F(TDataSet* ds, const char* campo) {
-    return ds->FieldByName(QString::fromLatin1(campo));
-}
-QString T(TDataSet* ds, const char* campo) {
-    return F(ds, campo)->AsString().trimmed();
-}
-bool Nulo(TDataSet* ds, const char* campo) {
-    return F(ds, campo)->IsNull();
-}
-bool Editando(TDataSet* ds) {
-    return ds->State() == dsEdit || ds->State() == dsInsert;
-}
-TDateTime SoloFecha(TDateTime d) {
-    return TDateTime(d.DatePart());
-}
-
-[[noreturn]] void Rechazar(const QString& mensaje) {
-    throw Exception(mensaje);
-}
-
-// Re-runs a parameterised dataset with every value bound by position, empty and null values
-// included (a re-run that kept a previous value would match another employee's or contract's
-// rows).
-void Reabrir(TClientDataSet* ds, const VariantList& valores) {
-    ds->Close();
-    for (int i = 0; i < valores.size() && i < ds->Params().Count(); ++i) {
-        if (valores[i].IsEmptyOrNull())
-            ds->Params()[i]->SetValue(Variant::Null());
-        else
-            TDtmGnLibre::AsignarParametro(ds->Params()[i], valores[i]);
-    }
-    ds->Open();
-    if (!ds->IsEmpty())
-        ds->First();
-}
-
-using TValores = QList<QPair<QString, Variant>>;
-
-// An ad-hoc statement on CdsTempo: the text and the values bound by parameter name.
-void Consultar(TClientDataSet* ds, const QStringList& lineas, const TValores& valores) {
-    ds->Close();
-    ds->SetFiltered(false);
-    ds->SetFilter(QString());
-    ds->SetCommandText(lineas.join(u'\n'));
-    for (const auto& [nombre, valor] : valores)
-        if (TParam* p = ds->ParamByName(nombre))
-            p->SetValue(valor);
-    ds->Open();
-}
 
 Variant Columna(TDataSet* ds, const char* campo) {
     const TField* f = ds->FindField(QString::fromLatin1(campo));

@@ -3,6 +3,7 @@
 // payroll payment date and the replacement hours of time control.
 
 #include "module/DNmEncar.h"
+#include "module/DNmEncar_Apoyo.h"
 
 #include "framework/data/USClientDataSet.h"
 #include "framework/forms/UGnLibre.h"
@@ -11,56 +12,16 @@
 #include "platform/data/Params.h"
 #include "platform/ui/DialogService.h"
 
+using namespace NmEncarApoyo;
+
 namespace {
 
-TField* F(TDataSet* ds, const char* campo) {
-    return ds->FieldByName(QString::fromLatin1(campo));
-}
-TField* F(TDataSet* ds, const QString& campo) {
-    return ds->FieldByName(campo);
-}
-bool Nulo(TDataSet* ds, const char* campo) {
-    return F(ds, campo)->IsNull();
-}
 TDateTime Fecha(TDataSet* ds, const char* campo) {
     return F(ds, campo)->AsDateTime();
-}
-TDateTime SoloFecha(TDateTime d) {
-    return TDateTime(d.DatePart());
 }
 // True when `d` lies outside ini..fin, bounds included.
 bool Fuera(TDateTime d, TDateTime ini, TDateTime fin) {
     return d < ini || d > fin;
-}
-
-[[noreturn]] void Rechazar(const QString& mensaje) {
-    throw Exception(mensaje);
-}
-
-using TValores = QList<QPair<QString, Variant>>;
-
-void Consultar(TClientDataSet* ds, const QStringList& lineas, const TValores& valores) {
-    ds->Close();
-    ds->SetFiltered(false);
-    ds->SetFilter(QString());
-    ds->SetCommandText(lineas.join(u'\n'));
-    for (const auto& [nombre, valor] : valores)
-        if (TParam* p = ds->ParamByName(nombre))
-            p->SetValue(valor);
-    ds->Open();
-}
-
-void Reabrir(TClientDataSet* ds, const VariantList& valores) {
-    ds->Close();
-    for (int i = 0; i < valores.size() && i < ds->Params().Count(); ++i) {
-        if (valores[i].IsEmptyOrNull())
-            ds->Params()[i]->SetValue(Variant::Null());
-        else
-            TDtmGnLibre::AsignarParametro(ds->Params()[i], valores[i]);
-    }
-    ds->Open();
-    if (!ds->IsEmpty())
-        ds->First();
 }
 
 // The date of an accumulated-payment note: eight digits year, month, day; anything else is no date.
