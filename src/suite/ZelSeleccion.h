@@ -1,6 +1,6 @@
 #pragma once
 
-// What the master form hands to the suite's libraries besides the Part-given arguments: the
+// What the master form hands to the suite's libraries besides the arguments of their exports: the
 // selection of its master dataset as plain data, and the services of the form (its dialog
 // service, the rebuild of a menu, the opening of a dynamic report). Everything is C: the
 // libraries are loaded by file name and keep no C++ object of the form.
