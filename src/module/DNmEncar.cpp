@@ -66,7 +66,7 @@ void TDtmNmEncar::CrearReportes() {
         o->setObjectName(QString::fromLatin1(name));
         return o;
     };
-    frxRNmEncar = nuevo("frxRNmEncar");
+    frxRNmEncar = CrearReporteEncargos();
     frxPDFExport1 = nuevo("frxPDFExport1");
     auto enlace = [&](const char* name, const char* userName, TDataSet* ds) {
         QObject* o = nuevo(name);

@@ -18,6 +18,7 @@
 
 class IAppServer;
 class SClientDataSet;
+class TBandReport;
 class TDataSet;
 class TQBOPeriodos;
 class TStringList;
@@ -509,7 +510,7 @@ public:
     // ---- the assignment report and its links, named for the report engine that fills them in
     // (the links carry the report's user name of their dataset in the property "UserName" and
     // the dataset in "DataSet").
-    QObject* frxRNmEncar = nullptr;
+    TBandReport* frxRNmEncar = nullptr; // DNmEncar_Reporte.cpp
     QObject* frxPDFExport1 = nullptr;
     QObject* frxDBQryNmEncar = nullptr;
     QObject* frxDBQryGnEmpre = nullptr;
@@ -520,6 +521,7 @@ private:
     void CrearCamposNmEncar();
     void CrearDatasets();
     void CrearReportes();
+    TBandReport* CrearReporteEncargos();
 
     // A parameterised dataset re-run through the general library (positional values); forced
     // re-runs read the server again.

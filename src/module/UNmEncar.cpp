@@ -228,7 +228,8 @@ void TFrmNmEncar::FormCreate(QObject* Sender) {
     NombrarConceptosFijos();
     // 8. Group update is not offered for assignments.
     ActualizacionenGrupo1->SetVisible(false);
-    // 9. The report-preview hook joins with the report engine.
+    // 9. Every report of the data module previews in the master form's window.
+    DwAsignarRptPreview({d});
 
     // 10.
     if (d->gStBrenf224 == kS) {

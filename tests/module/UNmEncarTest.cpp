@@ -471,15 +471,12 @@ TEST_P(FrmNmEncarTest, ACompanyWithoutACurrencySymbolShowsTheSessionsCurrency) {
     EXPECT_EQ(FormatSettings().CurrencyString, QStringLiteral("¤"));
 }
 
-// Until the report output is built, each printing command of the form says so.
-TEST_P(FrmNmEncarTest, PrintingCommandsSayPrintingIsNotAvailable) {
+// Print and preview show the assignment report (ReporteEncargoTest); the page set-up has nothing
+// to open yet.
+TEST_P(FrmNmEncarTest, PageSetUpSaysItIsNotAvailable) {
     TFrmNmEncar* form = Iniciar();
     ASSERT_NE(form, nullptr);
     const QList<std::pair<std::function<void()>, QString>> comandos{
-        {[form] { form->spbReporte->click(); }, QStringLiteral("Imprimir")},
-        {[form] { form->spbPreview->click(); }, QStringLiteral("Presentación Preliminar")},
-        {[form] { form->Imprimir1->OnClick(form->Imprimir1); }, QStringLiteral("Imprimir")},
-        {[form] { form->Imprimir3->OnClick(form->Imprimir3); }, QStringLiteral("Presentación Preliminar")},
         {[form] { form->PrepararPgina1->OnClick(form->PrepararPgina1); }, QStringLiteral("Preparar Página")},
     };
     for (const auto& [comando, nombre] : comandos) {

@@ -460,6 +460,8 @@ void TBandReport::PrepareReport() {
         for (int r = 0; r < rows; ++r) {
             scope.masterRow = master ? r : -1;
             scope.line = r + 1;
+            if (master && OnMasterRecord)
+                OnMasterRecord(master, r);
             TBandLayout b = LayoutBand(*masterBand, scope);
             if (rowsOnPage && y + b.height > bottom - footerHeight + 0.01) {
                 endPage();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/report/ReportModel.h"
+#include "framework/forms/IRptPreview.h"
 #include "platform/core/Variant.h"
 
 #include <QHash>
@@ -58,7 +59,7 @@ struct TReportFunctionInfo {
 
 // A band report: its definition, the datasets it reads by user name, the host's answers for
 // variables and functions, its query objects, preparing, PDF output and the modal preview.
-class TBandReport : public QObject {
+class TBandReport : public QObject, public IRptPreview {
     Q_OBJECT
 public:
     explicit TBandReport(QObject* owner = nullptr, const QString& name = {});
@@ -82,6 +83,10 @@ public:
     const std::vector<TReportFunctionInfo>& Functions() const { return FFunctions; }
     // Set on the preview window before it shows.
     std::function<void(QDialog* preview)> OnPreview;
+    TPreviewEvent& PreviewEvent() override { return OnPreview; }
+    // Runs before each record of the master band is laid out (the record's row of the master
+    // dataset), so the host can position the datasets that detail it.
+    std::function<void(TDataSet* master, int row)> OnMasterRecord;
 
     // The query objects of the definition (made on load).
     TBmFrxDataSet* Query(const QString& name) const;

@@ -328,6 +328,12 @@ public:
     void ConstruirMenuGraficas();
     void GenerarReportes1Click(QObject* Sender);
 
+    // ---- report preview (Ugnnorma_Preview.cpp): every report among `Components`, or owned by one
+    // of them, previews in the window DwRptPreview sets up (system menu only, the application's
+    // title as caption).
+    void DwAsignarRptPreview(const QList<QObject*>& Components);
+    static void DwRptPreview(QDialog* Preview);
+
     // Data modules whose texts the company switch translates and whose query-by-example buttons
     // take the session's date format (the general library's is always included).
     static void RegistrarModuloDatos(QObject* dataModule);
