@@ -223,11 +223,25 @@ void TDtmNmEncar::QryNmDeencReconcileError(TClientDataSet* DataSet, EReconcileEr
 }
 
 // ---------------------------------------------------------------------------------------------
-// Events of the record whose rules are not part of the module yet (the record check lives in
-// DNmEncar_Grabar.cpp)
+// Moving to another record
 
 void TDtmNmEncar::QryNmEncarAfterScroll(TDataSet* DataSet) {
     (void)DataSet;
     // The replaced placement belongs to the record it was copied for.
     gUbicacionReemplazo = {};
+    // The form's controls follow the shown record's type and state.
+    auto texto = [this](const char* campo) {
+        const TField* f = QryNmEncar->FindField(QString::fromLatin1(campo));
+        return f && !f->IsNull() ? f->AsString().trimmed() : QString();
+    };
+    const QString tipo = texto("TIP_ENCA");
+    const bool totalOComision = tipo == QLatin1String("T") || tipo == QLatin1String("C");
+    INmEncarVista::TControlesRegistro c;
+    // A late assignment keeps the update type it was given.
+    c.tipoActualizacion = totalOComision && texto("ENC_ATRA") != QLatin1String("S");
+    c.unicoYNovedad = totalOComision;
+    c.revocacion = texto("IND_ESTA") == QLatin1String("R");
+    c.porDiferencia = tipo == QLatin1String("D");
+    c.horasReemplazo = tipo == QLatin1String("L");
+    Vista().ControlesRegistro(c);
 }

@@ -36,6 +36,13 @@ void TNmEncarVistaSinForma::BorrarDatEmple() {
     Llamadas << QStringLiteral("BorrarDatEmple");
 }
 
+void TNmEncarVistaSinForma::ControlesRegistro(const TControlesRegistro& c) {
+    Llamadas << QStringLiteral("ControlesRegistro actualizacion %1 unico %2 revocacion %3 diferencia %4 "
+                               "horas %5")
+                    .arg(SiNo(c.tipoActualizacion), SiNo(c.unicoYNovedad), SiNo(c.revocacion),
+                         SiNo(c.porDiferencia), SiNo(c.horasReemplazo));
+}
+
 bool TNmEncarVistaSinForma::ListaPlanta(TDateTime pDtFecInic, TDateTime pDtFecFina, qint32& pSmRmtPlan,
                                         QString& pStCodCarg, QString& pStCodEsca, double& pReCodEmpl) {
     Llamadas << QStringLiteral("ListaPlanta");

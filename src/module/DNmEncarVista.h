@@ -51,6 +51,15 @@ public:
                                        const QString& tipEmpl) = 0;
     // Clears the employee's fields after an absence question answered No.
     virtual void BorrarDatEmple() = 0;
+    // The controls that follow the shown record, set after every move to another record.
+    struct TControlesRegistro {
+        bool tipoActualizacion = false; // the update-type radio (RGTIP_ACTU)
+        bool unicoYNovedad = false;     // the single-record and replaced-novelty check boxes
+        bool revocacion = false;        // the revoking person's edit and its lookup
+        bool porDiferencia = false;     // the percentage-by-difference check box
+        bool horasReemplazo = false;    // the replacement hours group shown
+    };
+    virtual void ControlesRegistro(const TControlesRegistro& controles) = 0;
     // The vacancy picker: true and the chosen position's values when the user accepts one.
     virtual bool ListaPlanta(TDateTime pDtFecInic, TDateTime pDtFecFina, qint32& pSmRmtPlan,
                              QString& pStCodCarg, QString& pStCodEsca, double& pReCodEmpl) = 0;
@@ -89,6 +98,7 @@ public:
     void HabilitarConceptoFijo(int numero, const QString& nombre, bool visible,
                                const QString& tipEmpl) override;
     void BorrarDatEmple() override;
+    void ControlesRegistro(const TControlesRegistro& controles) override;
     bool ListaPlanta(TDateTime pDtFecInic, TDateTime pDtFecFina, qint32& pSmRmtPlan, QString& pStCodCarg,
                      QString& pStCodEsca, double& pReCodEmpl) override;
 };

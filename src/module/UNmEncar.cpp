@@ -117,15 +117,25 @@ public:
     }
     void HabilitarNivelReemplazo(bool habilitar) override { F.QNivel2->SetEnabled(habilitar); }
     void LimpiarArboles() override {
-        F.VirtualStringTree1->Limpiar();
-        F.VirtualStringTree2->Limpiar();
-        F.VirtualStringTree3->Limpiar();
+        F.VirtualStringTree1->clear();
+        F.VirtualStringTree2->clear();
+        F.VirtualStringTree3->clear();
     }
     void HabilitarConceptoFijo(int numero, const QString& nombre, bool visible,
                                const QString& tipEmpl) override {
         F.HabilitarConceptoFijo(numero, nombre, visible, tipEmpl);
     }
     void BorrarDatEmple() override { F.BorrarDatEmple(); }
+    void ControlesRegistro(const TControlesRegistro& c) override {
+        F.RGTIP_ACTU->setEnabled(c.tipoActualizacion);
+        F.DBCBENC_UNIC->setEnabled(c.unicoYNovedad);
+        F.DBCBNOV_EMRE->setEnabled(c.unicoYNovedad);
+        if (TDBEdit* e = F.Edt(QStringLiteral("COD_PARV")))
+            e->setEnabled(c.revocacion);
+        F.QPFieldAutRevo->SetEnabled(c.revocacion);
+        F.DBCBPOR_DIEN->setEnabled(c.porDiferencia);
+        F.GroupBox11->setVisible(c.horasReemplazo);
+    }
     bool ListaPlanta(TDateTime pDtFecInic, TDateTime pDtFecFina, qint32& pSmRmtPlan, QString& pStCodCarg,
                      QString& pStCodEsca, double& pReCodEmpl) override {
         // Without the module's picker (a form made on its own) nothing can be chosen.
@@ -171,6 +181,7 @@ TFrmNmEncar::TFrmNmEncar(QWidget* parent, TDtmNmEncar* dtm)
     QPFContratos->OnClick = [this](QObject* s) { QPFContratosClick(s); };
     QNivel1->OnClick = [this](QObject* s) { QNivel1Click(s); };
     QNivel2->OnClick = [this](QObject* s) { QNivel2Click(s); };
+    DBErmt_nive->OnExit = [this](QObject* s) { DBErmt_niveExit(s); };
     EnlazarLupasCodigos();
     EnlazarTipos();
 }
@@ -194,8 +205,10 @@ void TFrmNmEncar::EnlazarModuloDatos() {
     FDtm->SetRemoteServer(Servidor());
     FDtm->SetVista(FVista.get());
     RegistrarModuloDatos(FDtm);
-    for (TBotonLupa* b : findChildren<TBotonLupa*>())
+    for (TQPField* b : findChildren<TQPField*>()) {
         b->SetDataSet(FDtm->QryNmEncar);
+        b->SetRemoteServer(Servidor());
+    }
     // The notes buttons chain their glyph refresh behind the data module's own AfterScroll and
     // AfterPost, which the data module set when it was created.
     QNotas1->SetDataSet(FDtm->QryNmEncar);
@@ -524,7 +537,7 @@ void TFrmNmEncar::dtsFrmDataChange(TDataSource* Sender, TField* Field) {
     const struct {
         const char* arbol;
         const char* nivel;
-        TArbolNiveles* vista;
+        QTreeWidget* vista;
         TNotifyEvent dobleClick;
     } vistas[] = {
         {"COD_ARBG", "RMT_NIVG", VirtualStringTree1, [this](QObject* s) { VirtualStringTree1DblClick(s); }},
@@ -558,9 +571,9 @@ void TFrmNmEncar::dtsFrmStateChange(TDataSource*) {
             QPField1->SetEnabled(false);
             PageControl1->setCurrentIndex(0);
         } else if (st == dsInsert) {
-            VirtualStringTree1->Limpiar();
-            VirtualStringTree2->Limpiar();
-            VirtualStringTree3->Limpiar();
+            VirtualStringTree1->clear();
+            VirtualStringTree2->clear();
+            VirtualStringTree3->clear();
         }
     } catch (const std::exception& e) {
         qWarning("Maestro de Encargos: cambio de estado: %s", e.what());
@@ -644,15 +657,15 @@ void TFrmNmEncar::ValidarParametros() {
                    tipo == QLatin1String("L");
     const Variant usaNomb = par("USA_NOMB");
     const QString usa = usaNomb.IsEmptyOrNull() ? QString() : usaNomb.AsString().trimmed();
-    TBotonLupa* visible = QPFNmEncar;
+    TQPField* visible = QPFNmEncar;
     if (usa == kN && r)
         visible = QPFldReemplazo;
     else if (usa == kS && r)
         visible = QPFContratos;
-    for (TBotonLupa* b : {QPFldReemplazo, QPFNmEncar, QPFContratos})
+    for (TQPField* b : {QPFldReemplazo, QPFNmEncar, QPFContratos})
         b->SetVisible(b == visible);
     if (d->gStBrenf224 == kS)
-        for (TBotonLupa* b : {QPFldCOD_CARR, QPFieldCrgRemr, QPFCOD_ECRA})
+        for (TQPField* b : {QPFldCOD_CARR, QPFieldCrgRemr, QPFCOD_ECRA})
             b->SetEnabled(true);
 
     const Variant manPlan = par("MAN_PLAN");
@@ -742,7 +755,7 @@ void TFrmNmEncar::ActivarEmpleadoR(bool pBoActivar) {
         QPFldReemplazo->SetEnabled(false);
         ActivarDbEdit(Edt(QStringLiteral("COD_EMRE")), false, ColorInfo());
         ActivarDbEdit(Edt(QStringLiteral("COD_CARR")), true, ColorVentana());
-        for (TBotonLupa* b : {QPFldCOD_CARR, QPFCOD_ECRA, QPFieldCrgRemr})
+        for (TQPField* b : {QPFldCOD_CARR, QPFCOD_ECRA, QPFieldCrgRemr})
             b->SetEnabled(true);
         ActivarDbEdit(Edt(QStringLiteral("CRG_REMR")), true, ColorVentana());
     } else if (t == u'P') {
@@ -755,7 +768,7 @@ void TFrmNmEncar::ActivarEmpleadoR(bool pBoActivar) {
         QPFldReemplazo->SetEnabled(true);
         ActivarDbEdit(Edt(QStringLiteral("COD_CARR")), false, ColorInfo());
         ActivarDbEdit(Edt(QStringLiteral("CRG_REMR")), false, ColorInfo());
-        for (TBotonLupa* b : {QPFieldCrgRemr, QPFldCOD_CARR, QPFCOD_ECRA})
+        for (TQPField* b : {QPFieldCrgRemr, QPFldCOD_CARR, QPFCOD_ECRA})
             b->SetEnabled(false);
         ActivarDbEdit(Edt(QStringLiteral("COD_EMRE")), true, ColorVentana());
     }

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "framework/controls/QInfoAyuda.h"
+#include "framework/controls/QPField.h"
 #include "framework/controls/Qdbcmcod.h"
 #include "framework/controls/QsFecha.h"
 #include "framework/forms/Ugnnorma.h"
 #include "framework/tree/QsNivel.h"
 #include "module/DNmEncar.h"
-#include "module/UNmEncar_Componentes.h"
 
 #include <QColor>
 #include <QGroupBox>
 #include <QHash>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -87,13 +88,13 @@ public:
     TDBEdit* DBErmt_nive = nullptr; // level record RMT_NIVG of the destination
 
     // Lookup buttons.
-    TBotonLupa *QPFSecCade = nullptr, *QPFCod_Movi = nullptr, *QPFCod_Movf = nullptr;
-    TBotonLupa *QPField1 = nullptr, *QPFldCOD_CARG = nullptr, *QPFldCOD_ESCR = nullptr,
-               *QPFldCOD_ECPN = nullptr;
-    TBotonLupa *QPFldReemplazo = nullptr, *QPFNmEncar = nullptr, *QPFContratos = nullptr,
-               *QPFldCOD_CARR = nullptr, *QPFieldCrgRemr = nullptr, *QPFldCOD_ECRN = nullptr,
-               *QPFCOD_ECRA = nullptr, *QPFldCOD_EPRN = nullptr;
-    TBotonLupa *QPFieldAutRevo = nullptr, *QPField2 = nullptr;
+    TQPField *QPFSecCade = nullptr, *QPFCod_Movi = nullptr, *QPFCod_Movf = nullptr;
+    TQPField *QPField1 = nullptr, *QPFldCOD_CARG = nullptr, *QPFldCOD_ESCR = nullptr,
+             *QPFldCOD_ECPN = nullptr;
+    TQPField *QPFldReemplazo = nullptr, *QPFNmEncar = nullptr, *QPFContratos = nullptr,
+             *QPFldCOD_CARR = nullptr, *QPFieldCrgRemr = nullptr, *QPFldCOD_ECRN = nullptr,
+             *QPFCOD_ECRA = nullptr, *QPFldCOD_EPRN = nullptr;
+    TQPField *QPFieldAutRevo = nullptr, *QPField2 = nullptr;
     // Date buttons: payment period, then the start and end of each fixed concept 4 to 8 of the
     // replaced employee (QsFechaIni4, QsFechaFin4, ...).
     TQsFecha *QsFecha1 = nullptr, *QsFecha2 = nullptr;
@@ -101,7 +102,7 @@ public:
     TSpeedButton* SBVacantes = nullptr;
     TQNotas *QNotas1 = nullptr, *QNotas2 = nullptr;
     TQNivel *QNivel1 = nullptr, *QNivel2 = nullptr;
-    TArbolNiveles *VirtualStringTree1 = nullptr, *VirtualStringTree2 = nullptr, *VirtualStringTree3 = nullptr;
+    QTreeWidget *VirtualStringTree1 = nullptr, *VirtualStringTree2 = nullptr, *VirtualStringTree3 = nullptr;
     TQInfoAyuda* QInfoAyuda1 = nullptr;
     // Labels the info links use.
     TLabel *LblSecCade = nullptr, *LblCOD_EMPL = nullptr, *LblNRO_CONT = nullptr, *LblCOD_CARG = nullptr,
@@ -138,6 +139,8 @@ public:
     // The focused node of the destination or the replaced tree taken as the record's level.
     void VirtualStringTree1DblClick(QObject* Sender);
     void VirtualStringTree3DblClick(QObject* Sender);
+    // The destination's level record typed into its edit must be a node of the destination tree.
+    void DBErmt_niveExit(QObject* Sender);
     // The lookups of positions, states, movements, chains, related positions and persons.
     void EnlazarLupasCodigos();
     // The type radio (the user's own choice): the defaults of a new record for its type, the
@@ -219,7 +222,8 @@ private:
                               const QString& campo, const QStringList& items, const QStringList& values,
                               int columnas);
     TDBCheckBox* NuevoCheck(QWidget* parent, const QString& campo, const QString& caption);
-    TBotonLupa* NuevaLupa(QWidget* parent, const QString& nombre, int tag = 0);
+    TQPField* NuevaLupa(QWidget* parent, const QString& nombre, int tag = 0);
+    QTreeWidget* NuevoArbol(QWidget* parent, const QString& nombre);
 
     // Puts the data module's dataset under the form's controls and its server under the dataset.
     void EnlazarModuloDatos();

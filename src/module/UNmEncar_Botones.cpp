@@ -10,8 +10,11 @@
 #include "module/DNmEncar.h"
 #include "platform/core/Exceptions.h"
 #include "platform/data/Params.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DialogService.h"
+
+#include <QTimer>
 
 void TFrmNmEncar::SBVacantesClick(QObject* Sender) {
     (void)Sender;
@@ -57,26 +60,15 @@ void TFrmNmEncar::SBVacantesClick(QObject* Sender) {
 
 namespace {
 
-// Runs the lookup of `boton` in the shared search dialog: its text with the bound values, the
-// chosen row's columns into the record's fields in the button's order.
-void Buscar(TBotonLupa* boton, IAppServer* servidor, const TParams& valores) {
+// Runs the lookup of `boton` in the shared search dialog with the values its query binds: the
+// chosen row's columns go into the record's fields in the button's order.
+void Buscar(TQPField* boton, const QList<QPair<const char*, Variant>>& valores) {
     if (!Captura)
         throw Exception(QStringLiteral("La lista de búsqueda no está disponible."));
-    TStringList titulos(boton->TitulosColumnas), destino(boton->Destino), variables(boton->Variables),
-        tomados;
-    Captura->FBoAbrir = boton->Tag == 0;
-    Captura->EjecutarCaptura(servidor, boton->DataSet(), *boton->SQL(), boton->Titulo, titulos, tomados,
-                             destino, variables, valores);
-    boton->Valores.clear();
-    for (int i = 0; i < tomados.Count(); ++i)
-        boton->Valores.append(tomados[i]);
-}
-
-TParams Valores(const QList<QPair<const char*, Variant>>& lista) {
-    TParams p;
-    for (const auto& [nombre, valor] : lista)
-        p.CreateParam(TFieldType::ftUnknown, QString::fromLatin1(nombre))->SetValue(valor);
-    return p;
+    boton->Params().Clear();
+    for (const auto& [nombre, valor] : valores)
+        boton->SetParam(QString::fromLatin1(nombre), valor);
+    Captura->LlamarCaptura(boton);
 }
 
 } // namespace
@@ -105,18 +97,18 @@ void TFrmNmEncar::QPField1Click(QObject* Sender) {
             << QStringLiteral("  AND A.COD_EMPL = B.COD_EMPL");
     QPField1->SQL()->Assign(sql);
     QPField1->SetDataSet(FDtm->QryNmEncar);
-    QPField1->Titulo = QStringLiteral(" Lista de Empleados");
-    QPField1->TitulosColumnas = {QString::fromUtf8("Identificación"),  QStringLiteral("Nombre"),
-                                 QStringLiteral("Apellido"),           QStringLiteral("Nro Contrato"),
-                                 QString::fromUtf8("Código Cargo"),    QString::fromUtf8("Sueldo Básico"),
-                                 QStringLiteral("Concepto Fijo 1"),    QStringLiteral("Concepto Fijo 2"),
-                                 QStringLiteral("Concepto Fijo 3"),    QStringLiteral("Estado de Cargo"),
-                                 QStringLiteral("Gastos de Personal"), QStringLiteral("Cargo Relacionado")};
-    QPField1->Variables = {QStringLiteral("NRO_CONT"), QStringLiteral("COD_EMPL"), QStringLiteral("COD_CARG"),
-                           QStringLiteral("COD_ESCA"), QStringLiteral("GAS_PERS")};
-    QPField1->Destino = QPField1->Variables;
-    Buscar(QPField1, FDtm->RemoteServer(),
-           Valores({{"CODEMPR", Variant(TDtmNmEncar::Empresa())}, {"TIPCARG", Variant(carrera)}}));
+    QPField1->SetTitulo(QStringLiteral(" Lista de Empleados"));
+    QPField1->SetTitulos({QString::fromUtf8("Identificación"), QStringLiteral("Nombre"),
+                          QStringLiteral("Apellido"), QStringLiteral("Nro Contrato"),
+                          QString::fromUtf8("Código Cargo"), QString::fromUtf8("Sueldo Básico"),
+                          QStringLiteral("Concepto Fijo 1"), QStringLiteral("Concepto Fijo 2"),
+                          QStringLiteral("Concepto Fijo 3"), QStringLiteral("Estado de Cargo"),
+                          QStringLiteral("Gastos de Personal"), QStringLiteral("Cargo Relacionado")});
+    QPField1->SetVariables({QStringLiteral("NRO_CONT"), QStringLiteral("COD_EMPL"),
+                            QStringLiteral("COD_CARG"), QStringLiteral("COD_ESCA"),
+                            QStringLiteral("GAS_PERS")});
+    QPField1->SetDestino(*QPField1->Variables());
+    Buscar(QPField1, {{"CODEMPR", Variant(TDtmNmEncar::Empresa())}, {"TIPCARG", Variant(carrera)}});
 }
 
 void TFrmNmEncar::QPFldReemplazoClick(QObject* Sender) {
@@ -147,7 +139,7 @@ void TFrmNmEncar::QPFldReemplazoClick(QObject* Sender) {
         sql << QStringLiteral("  AND A.IND_ACTI = 'A' ");
     QPFldReemplazo->SQL()->Assign(sql);
     QPFldReemplazo->SetDataSet(FDtm->QryNmEncar);
-    QPFldReemplazo->Titulo = QStringLiteral(" Lista de Empleados");
+    QPFldReemplazo->SetTitulo(QStringLiteral(" Lista de Empleados"));
     QStringList titulos{
         QString::fromUtf8("Identificación"), QStringLiteral("Nombres"),     QStringLiteral("Apellidos"),
         QStringLiteral("Nro. Contrato"),     QStringLiteral("Cargo"),       QStringLiteral("Nombre Cargo"),
@@ -156,16 +148,15 @@ void TFrmNmEncar::QPFldReemplazoClick(QObject* Sender) {
         titulos << QStringLiteral("Nivel %1").arg(n);
     titulos << QStringLiteral("Dependencia") << QStringLiteral("Gastos Personal")
             << QStringLiteral("Cargo Relacionado");
-    QPFldReemplazo->TitulosColumnas = titulos;
+    QPFldReemplazo->SetTitulos(titulos);
     // The contract goes in before the employee, so that the employee's rules see it.
-    QPFldReemplazo->Variables = {QStringLiteral("NRO_CONT"), QStringLiteral("COD_EMPL"),
-                                 QStringLiteral("GAS_PERS"), QStringLiteral("COD_CARE")};
-    QPFldReemplazo->Destino = {QStringLiteral("NRO_CONR"), QStringLiteral("COD_EMRE"),
-                               QStringLiteral("GAS_PERR"), QStringLiteral("CRG_REMR")};
+    QPFldReemplazo->SetVariables({QStringLiteral("NRO_CONT"), QStringLiteral("COD_EMPL"),
+                                  QStringLiteral("GAS_PERS"), QStringLiteral("COD_CARE")});
+    QPFldReemplazo->SetDestino({QStringLiteral("NRO_CONR"), QStringLiteral("COD_EMRE"),
+                                QStringLiteral("GAS_PERR"), QStringLiteral("CRG_REMR")});
     // The absence question of a company of country 6 is the replaced employee's own rule, which the
     // write of COD_EMRE runs: it is not asked a second time here.
-    Buscar(QPFldReemplazo, FDtm->RemoteServer(),
-           Valores({{"CODEMPR", Variant(TDtmNmEncar::Empresa())}, {"TIPCARG", Variant(tipCarg)}}));
+    Buscar(QPFldReemplazo, {{"CODEMPR", Variant(TDtmNmEncar::Empresa())}, {"TIPCARG", Variant(tipCarg)}});
 }
 
 // The code lookups of the form: positions, position states, movements, chains, related positions
@@ -173,7 +164,7 @@ void TFrmNmEncar::QPFldReemplazoClick(QObject* Sender) {
 // the field it fills.
 void TFrmNmEncar::EnlazarLupasCodigos() {
     struct TLupa {
-        TBotonLupa* boton;
+        TQPField* boton;
         bool soloEditando; // acts only while the record is edited or inserted
         QStringList sql;
         QString columna, destino, titulo;
@@ -284,12 +275,12 @@ void TFrmNmEncar::EnlazarLupasCodigos() {
          QStringLiteral(" Lista de Empleados"), personasTitulos},
     };
     for (const TLupa& l : lupas) {
-        TBotonLupa* b = l.boton;
+        TQPField* b = l.boton;
         b->Tag = 0;
-        b->Titulo = l.titulo;
-        b->TitulosColumnas = l.titulos;
-        b->Variables = {l.columna};
-        b->Destino = {l.destino};
+        b->SetTitulo(l.titulo);
+        b->SetTitulos(l.titulos);
+        b->SetVariables({l.columna});
+        b->SetDestino({l.destino});
         b->OnClick = [this, b, sql = l.sql, soloEditando = l.soloEditando](QObject*) {
             if (!FDtm)
                 return;
@@ -298,7 +289,7 @@ void TFrmNmEncar::EnlazarLupasCodigos() {
                 return;
             b->SQL()->Assign(sql);
             b->SetDataSet(FDtm->QryNmEncar);
-            Buscar(b, FDtm->RemoteServer(), Valores({{"CODEMPR", Variant(TDtmNmEncar::Empresa())}}));
+            Buscar(b, {{"CODEMPR", Variant(TDtmNmEncar::Empresa())}});
         };
     }
 }
@@ -344,18 +335,17 @@ void TFrmNmEncar::QPFNmEncarClick(QObject* Sender) {
     QPFNmEncar->SQL()->Assign(sql);
     QPFNmEncar->SetDataSet(FDtm->QryNmEncar);
     QPFNmEncar->Tag = 0;
-    QPFNmEncar->Titulo = QStringLiteral(" Lista de Encargos");
-    QPFNmEncar->TitulosColumnas = {
-        QString::fromUtf8("Identificación"), QStringLiteral("Nombres"),        QStringLiteral("Apellidos"),
-        QStringLiteral("Nro. Contrato"),     QStringLiteral("Cargo"),          QStringLiteral("Nombre Cargo"),
-        QStringLiteral("Consecutivo"),       QStringLiteral("Concepto Fijo 4")};
-    QPFNmEncar->Variables = {QStringLiteral("NRO_CONT"), QStringLiteral("COD_EMPL"),
-                             QStringLiteral("RMT_ENCA"), QStringLiteral("CON_FIJ4")};
-    QPFNmEncar->Destino = {QStringLiteral("NRO_CONR"), QStringLiteral("COD_EMRE"), QStringLiteral("RMT_ANTE"),
-                           QStringLiteral("CON_FI4R")};
+    QPFNmEncar->SetTitulo(QStringLiteral(" Lista de Encargos"));
+    QPFNmEncar->SetTitulos({QString::fromUtf8("Identificación"), QStringLiteral("Nombres"),
+                            QStringLiteral("Apellidos"), QStringLiteral("Nro. Contrato"),
+                            QStringLiteral("Cargo"), QStringLiteral("Nombre Cargo"),
+                            QStringLiteral("Consecutivo"), QStringLiteral("Concepto Fijo 4")});
+    QPFNmEncar->SetVariables({QStringLiteral("NRO_CONT"), QStringLiteral("COD_EMPL"),
+                              QStringLiteral("RMT_ENCA"), QStringLiteral("CON_FIJ4")});
+    QPFNmEncar->SetDestino({QStringLiteral("NRO_CONR"), QStringLiteral("COD_EMRE"),
+                            QStringLiteral("RMT_ANTE"), QStringLiteral("CON_FI4R")});
     // The absences of the chosen employee are checked by the replaced employee's own rule.
-    Buscar(QPFNmEncar, FDtm->RemoteServer(),
-           Valores({{"CODEMPR", Variant(TDtmNmEncar::Empresa())}, {"TIPCARG", Variant(par("TIP_CARG"))}}));
+    Buscar(QPFNmEncar, {{"CODEMPR", Variant(TDtmNmEncar::Empresa())}, {"TIPCARG", Variant(par("TIP_CARG"))}});
 }
 
 // The employees of the session company to replace among the contracts not held by an active
@@ -393,8 +383,8 @@ void TFrmNmEncar::QPFContratosClick(QObject* Sender) {
         << QStringLiteral("  AND A.IND_ACTI <> 'I'") << QStringLiteral("  AND A.COD_EMPR = :CODEMPR");
     QPFContratos->SQL()->Assign(sql);
     QPFContratos->SetDataSet(FDtm->QryNmEncar);
-    QPFContratos->Titulo =
-        QStringLiteral(" Lista de Empleados  a Reemplazar  en Contratos No Activos en Nombramientos");
+    QPFContratos->SetTitulo(
+        QStringLiteral(" Lista de Empleados  a Reemplazar  en Contratos No Activos en Nombramientos"));
     QStringList titulos{QString::fromUtf8("Identificación"),
                         QStringLiteral("Nombres"),
                         QStringLiteral("Apellidos"),
@@ -408,13 +398,13 @@ void TFrmNmEncar::QPFContratosClick(QObject* Sender) {
         titulos << QStringLiteral("Nivel %1").arg(n);
     titulos << QStringLiteral("Dependencia") << QStringLiteral("Gastos Personal")
             << QStringLiteral("Cargo Relacionado");
-    QPFContratos->TitulosColumnas = titulos;
-    QPFContratos->Variables = {QStringLiteral("NRO_CONT"), QStringLiteral("COD_EMPL"),
-                               QStringLiteral("GAS_PERS")};
-    QPFContratos->Destino = {QStringLiteral("NRO_CONR"), QStringLiteral("COD_EMRE"),
-                             QStringLiteral("GAS_PERR")};
-    Buscar(QPFContratos, FDtm->RemoteServer(),
-           Valores({{"CODEMPR", Variant(TDtmNmEncar::Empresa())}, {"TIPCARG", Variant(par("TIP_CARG"))}}));
+    QPFContratos->SetTitulos(titulos);
+    QPFContratos->SetVariables(
+        {QStringLiteral("NRO_CONT"), QStringLiteral("COD_EMPL"), QStringLiteral("GAS_PERS")});
+    QPFContratos->SetDestino(
+        {QStringLiteral("NRO_CONR"), QStringLiteral("COD_EMRE"), QStringLiteral("GAS_PERR")});
+    Buscar(QPFContratos,
+           {{"CODEMPR", Variant(TDtmNmEncar::Empresa())}, {"TIPCARG", Variant(par("TIP_CARG"))}});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -485,4 +475,36 @@ void TFrmNmEncar::VirtualStringTree3DblClick(QObject* Sender) {
         return;
     }
     q->FieldByName(QStringLiteral("RMT_NIVR"))->SetAsInteger(TDtmGnArbol::DatosNodo(nodo).RMT_ANIV);
+}
+
+void TFrmNmEncar::DBErmt_niveExit(QObject* Sender) {
+    (void)Sender;
+    if (!FDtm || !DtmGnArbol)
+        return;
+    const QString texto = DBErmt_nive->text().trimmed();
+    if (texto.isEmpty())
+        return;
+    SClientDataSet* q = FDtm->QryNmEncar;
+    // The edit shows what the field took on leaving it; a text the field refused is read as typed.
+    const TField* nivel = q->FindField(QStringLiteral("RMT_NIVG"));
+    bool numero = false;
+    qint32 rmt = 0;
+    if (nivel && !nivel->IsNull() && nivel->Text().trimmed() == texto) {
+        rmt = nivel->AsInteger();
+        numero = true;
+    } else {
+        rmt = texto.toInt(&numero);
+    }
+    const TField* arbol = q->FindField(QStringLiteral("COD_ARBG"));
+    const qint16 codArbo = arbol && !arbol->IsNull() ? qint16(arbol->AsInteger()) : qint16(0);
+    if (numero &&
+        DtmGnArbol->UbicarNodo(
+            Servidor(), VirtualStringTree1, QStringLiteral("BI"), rmt,
+            [this](QObject* s) { VirtualStringTree1DblClick(s); }, codArbo, qint16(Application().Tag)))
+        return;
+    Dialogs().MessageBox(
+        QStringLiteral("No existe asociación de Niveles relacionada con este Identificador!!!"),
+        NotasTervix->TituloForma, MB_ICONERROR | MB_OK);
+    // The focus goes back to the edit once the message is closed.
+    QTimer::singleShot(0, DBErmt_nive, [e = DBErmt_nive] { e->setFocus(Qt::OtherFocusReason); });
 }

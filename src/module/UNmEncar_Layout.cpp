@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -118,11 +119,25 @@ TDBCheckBox* TFrmNmEncar::NuevoCheck(QWidget* parent, const QString& campo, cons
     return c;
 }
 
-TBotonLupa* TFrmNmEncar::NuevaLupa(QWidget* parent, const QString& nombre, int tag) {
-    auto* b = new TBotonLupa(parent, nombre);
+TQPField* TFrmNmEncar::NuevaLupa(QWidget* parent, const QString& nombre, int tag) {
+    auto* b = new TQPField(parent, nombre);
     b->Tag = tag;
+    b->SetHint(QStringLiteral("Lupa"));
+    b->DataBaseName = QStringLiteral("DBTervix");
     b->Servidor = DCOMCnction;
+    b->setFocusPolicy(Qt::NoFocus);
     return b;
+}
+
+// A view of an organisation tree: the tree data module fills it and takes its double clicks.
+QTreeWidget* TFrmNmEncar::NuevoArbol(QWidget* parent, const QString& nombre) {
+    auto* t = new QTreeWidget(parent);
+    t->setObjectName(nombre);
+    t->setHeaderHidden(true);
+    t->setColumnCount(1);
+    t->header()->setStretchLastSection(true);
+    t->setMinimumHeight(120);
+    return t;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -552,7 +567,7 @@ void TFrmNmEncar::CrearPestanaEmpleado(QWidget* page) {
         }
         g->setRowStretch(9, 1);
         h->addWidget(izq, 1);
-        VirtualStringTree2 = new TArbolNiveles(p, QStringLiteral("VirtualStringTree2"));
+        VirtualStringTree2 = NuevoArbol(p, QStringLiteral("VirtualStringTree2"));
         h->addWidget(VirtualStringTree2, 1);
     }
     v->addWidget(PageControl3, 1);
@@ -733,7 +748,7 @@ void TFrmNmEncar::CrearPestanaReemplazo(QWidget* page) {
         }
         g->setRowStretch(9, 1);
         h->addWidget(izq, 1);
-        VirtualStringTree3 = new TArbolNiveles(p, QStringLiteral("VirtualStringTree3"));
+        VirtualStringTree3 = NuevoArbol(p, QStringLiteral("VirtualStringTree3"));
         h->addWidget(VirtualStringTree3, 1);
     }
     v->addWidget(PageControl4, 1);
@@ -795,7 +810,7 @@ void TFrmNmEncar::CrearPestanaDestino(QWidget* page) {
     }
     g->setRowStretch(9, 1);
     h->addWidget(izq, 1);
-    VirtualStringTree1 = new TArbolNiveles(page, QStringLiteral("VirtualStringTree1"));
+    VirtualStringTree1 = NuevoArbol(page, QStringLiteral("VirtualStringTree1"));
     h->addWidget(VirtualStringTree1, 1);
 }
 

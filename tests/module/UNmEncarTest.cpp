@@ -20,6 +20,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/ServerFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -247,8 +248,8 @@ TEST_P(FrmNmEncarTest, EachCompanyBringsItsParametersAndAssignmentTypes) {
     struct Caso {
         const char* empresa;
         QStringList valores;
-        bool destino;                        // CAM_DEPE
-        TBotonLupa* TFrmNmEncar::*reemplazo; // the one list of replaced employees shown
+        bool destino;                      // CAM_DEPE
+        TQPField* TFrmNmEncar::*reemplazo; // the one list of replaced employees shown
     };
     // Company 1 keeps time control, the destination unit and occupancy marks; company 2 works
     // with appointments and without them. Back to 1 the ninth type comes back.
@@ -273,7 +274,7 @@ TEST_P(FrmNmEncarTest, EachCompanyBringsItsParametersAndAssignmentTypes) {
         }
         EXPECT_EQ(form->PageControl1->isTabVisible(form->PageControl1->indexOf(form->TsDepeDestino)),
                   c.destino);
-        for (TBotonLupa* b : {form->QPFldReemplazo, form->QPFNmEncar, form->QPFContratos})
+        for (TQPField* b : {form->QPFldReemplazo, form->QPFNmEncar, form->QPFContratos})
             EXPECT_EQ(b->Visible(), b == form->*c.reemplazo) << b->objectName().toStdString();
         // The employee's contract and position come from the rules, not from the keyboard.
         EXPECT_FALSE(form->Edt("NRO_CONT")->isEnabled());
@@ -871,32 +872,18 @@ TEST_P(FrmNmEncarTest, EmployeeAndReplacedEmployeePickedFromTheirListsAreValidat
 // The code lookups list the session company's rows and write the chosen code into their field;
 // those of the edit only act while the record is edited.
 TEST_P(FrmNmEncarTest, CodeLookupsFillTheirFieldFromTheCompanysRows) {
+    // An assignment revoked on the server: the revoking person can be picked for it.
+    Sql("UPDATE NM_ENCAR SET IND_ESTA = 'R' WHERE COD_EMPR = 1 AND RMT_ENCA = 2");
     TFrmNmEncar* form = Iniciar();
     ASSERT_NE(form, nullptr);
     SClientDataSet* q = DtmNmEncar->QryNmEncar;
     struct Caso {
-        TBotonLupa* boton;
+        TQPField* boton;
         const char* columna;
         Variant valor;
         const char* campo;
     };
-    const Caso casos[] = {
-        {form->QPFldCOD_ESCR, "COD_ESCA", QStringLiteral("5"), "COD_ESCR"},
-        {form->QPFldCOD_EPRN, "COD_ESCA", QStringLiteral("6"), "COD_EPRN"},
-        {form->QPFieldAutRevo, "COD_EMPL", 79456123.0, "COD_PARV"},
-        {form->QPField2, "COD_EMPL", 52345678.0, "COD_AUTE"},
-        {form->QPFieldCrgRemr, "COD_CARE", QStringLiteral("CR-TA-ARC"), "CRG_REMR"},
-    };
-    // Without an edit the edit's lookups show nothing.
-    FDialogs.ClearHistory();
-    form->QPField2->click();
-    EXPECT_EQ(FDialogs.Count(ScriptedDialogs::Kind::Modal), 0);
-    q->Insert();
-    // A change of position ("C") lets the replaced employee's related position be picked.
-    form->DBRdoGrpTIP_ENCA->Button(3)->click();
-    ASSERT_EQ(q->FieldByName(QStringLiteral("TIP_ENCA"))->AsString(), "C");
-    ASSERT_TRUE(form->QPFieldCrgRemr->isEnabled());
-    for (const Caso& c : casos) {
+    auto elegir = [&](const Caso& c) {
         SCOPED_TRACE(c.campo);
         QStringList listados;
         FDialogs.QueueModal(mrOk, [&](QDialog*) {
@@ -907,15 +894,42 @@ TEST_P(FrmNmEncarTest, CodeLookupsFillTheirFieldFromTheCompanysRows) {
             Captura->BitBtnAceptar->click();
         });
         c.boton->click();
+        ASSERT_EQ(FDialogs.Pending(), 0) << "the list was not shown";
         EXPECT_EQ(q->FieldByName(QString::fromLatin1(c.campo))->AsString().trimmed(),
                   c.valor.AsString().trimmed());
+        // The button keeps the values it took.
+        ASSERT_EQ(c.boton->Valores()->Count(), 1);
+        EXPECT_EQ(c.boton->Valores()->Strings(0).trimmed(), c.valor.AsString().trimmed());
         // The second company's people never appear.
         EXPECT_FALSE(listados.contains(QStringLiteral("71222333")));
-    }
+    };
+    // Without an edit the edit's lookups show nothing.
+    FDialogs.ClearHistory();
+    form->QPField2->click();
+    EXPECT_EQ(FDialogs.Count(ScriptedDialogs::Kind::Modal), 0);
+    q->Insert();
+    // A change of position ("C") lets the replaced employee's related position be picked.
+    form->DBRdoGrpTIP_ENCA->Button(3)->click();
+    ASSERT_EQ(q->FieldByName(QStringLiteral("TIP_ENCA"))->AsString(), "C");
+    ASSERT_TRUE(form->QPFieldCrgRemr->isEnabled());
+    // A new assignment is not revoked: nobody revokes it.
+    EXPECT_FALSE(form->QPFieldAutRevo->isEnabled());
+    for (const Caso& c : {Caso{form->QPFldCOD_ESCR, "COD_ESCA", QStringLiteral("5"), "COD_ESCR"},
+                          Caso{form->QPFldCOD_EPRN, "COD_ESCA", QStringLiteral("6"), "COD_EPRN"},
+                          Caso{form->QPField2, "COD_EMPL", 52345678.0, "COD_AUTE"},
+                          Caso{form->QPFieldCrgRemr, "COD_CARE", QStringLiteral("CR-TA-ARC"), "CRG_REMR"}})
+        elegir(c);
     // The related position's info label reads the picked code from the record for the related
     // positions' program.
     EXPECT_EQ(form->QInfoAyuda1->Condicion(form->LblCRGREMR),
               QStringLiteral(" AND  UPPER(COD_CARE) = UPPER ('CR-TA-ARC')"));
+    q->Cancel();
+
+    form->DBQbe1->Qquery(QString());
+    ASSERT_TRUE(q->Locate(QStringLiteral("RMT_ENCA"), 2));
+    ASSERT_TRUE(form->QPFieldAutRevo->isEnabled());
+    q->Edit();
+    elegir({form->QPFieldAutRevo, "COD_EMPL", 79456123.0, "COD_PARV"});
     q->Cancel();
 }
 
@@ -971,6 +985,156 @@ TEST_P(FrmNmEncarTest, ShowingTheFormStartsTheSessionOnce) {
     form->hide();
     form->show();
     EXPECT_EQ(FDialogs.Count(), 0);
+}
+
+// Moving to another record sets the controls that follow its type and state: the update type and
+// its check boxes for Total and Comisión (locked again for a late one), the revoking person for a
+// revoked one, the difference check box for type D and the hours group for time control.
+TEST_P(FrmNmEncarTest, ScrollingSetsTheControlsOfEachRecordsTypeAndState) {
+    struct Caso {
+        int rmt;
+        const char *tipo, *estado, *atrasado;
+        bool actualizacion, unicoYNovedad, revocacion, diferencia, horas;
+    };
+    const Caso casos[] = {
+        {1, "T", "A", "N", true, true, false, false, false},
+        {2, "C", "R", "S", false, true, true, false, false},
+        {3, "D", "A", "N", false, false, false, true, false},
+        {4, "L", "I", "N", false, false, false, false, true},
+        {5, "F", "R", "N", false, false, true, false, false},
+        {6, "C", "A", "N", true, true, false, false, false},
+        {4, "L", "I", "N", false, false, false, false, true},
+        {1, "T", "A", "N", true, true, false, false, false},
+    };
+    for (const Caso& c : casos)
+        Sql(QStringLiteral("UPDATE NM_ENCAR SET TIP_ENCA = '%1', IND_ESTA = '%2', ENC_ATRA = '%3' "
+                           "WHERE COD_EMPR = 1 AND RMT_ENCA = %4")
+                .arg(QLatin1String(c.tipo), QLatin1String(c.estado), QLatin1String(c.atrasado))
+                .arg(c.rmt));
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    form->DBQbe1->Qquery(QString());
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.rmt);
+        ASSERT_TRUE(q->Locate(QStringLiteral("RMT_ENCA"), c.rmt));
+        ASSERT_EQ(q->FieldByName("TIP_ENCA")->AsString().trimmed(), QLatin1String(c.tipo));
+        EXPECT_EQ(form->RGTIP_ACTU->isEnabled(), c.actualizacion);
+        EXPECT_EQ(form->DBCBENC_UNIC->isEnabled(), c.unicoYNovedad);
+        EXPECT_EQ(form->DBCBNOV_EMRE->isEnabled(), c.unicoYNovedad);
+        EXPECT_EQ(form->Edt("COD_PARV")->isEnabled(), c.revocacion);
+        EXPECT_EQ(form->QPFieldAutRevo->isEnabled(), c.revocacion);
+        EXPECT_EQ(form->DBCBPOR_DIEN->isEnabled(), c.diferencia);
+        EXPECT_EQ(!form->GroupBox11->isHidden(), c.horas);
+    }
+    // The navigator's next button moves the record the same way.
+    ASSERT_TRUE(q->Locate(QStringLiteral("RMT_ENCA"), 3));
+    EXPECT_TRUE(form->DBCBPOR_DIEN->isEnabled());
+    form->QNvgdrFrm->Button(nbNext)->click();
+    EXPECT_NE(q->FieldByName("TIP_ENCA")->AsString().trimmed(), "D");
+    EXPECT_FALSE(form->DBCBPOR_DIEN->isEnabled());
+}
+
+// The replaced employee's level button: with no tree it refuses; the unit chosen in the level
+// selector becomes the replaced level record, selected in the replaced tree, and under flag 224 its
+// levels fill the replaced level codes.
+TEST_P(FrmNmEncarTest, TheReplacedLevelButtonTakesTheUnitChosenInTheSelector) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    form->DBQbe1->Qquery(QString());
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    ASSERT_TRUE(q->Locate(QStringLiteral("RMT_ENCA"), 1));
+    DtmNmEncar->gStBrenf224 = QStringLiteral("S");
+    form->QNivel2->show();
+    form->QNivel2->SetEnabled(true);
+    q->Edit();
+    q->FieldByName("COD_ARBR")->Clear();
+    FDialogs.ClearHistory();
+    form->QNivel2->click();
+    ASSERT_EQ(FDialogs.Count(), 1);
+    EXPECT_EQ(FDialogs.Last().text, "Código de Árbol no puede ser nulo!!!");
+    EXPECT_EQ(FDialogs.Last().caption, "Maestro de Encargos");
+    EXPECT_EQ(FDialogs.Count(ScriptedDialogs::Kind::Modal), 0);
+    q->Cancel();
+
+    // From a browsed record: the button puts it into edit state.
+    ASSERT_TRUE(q->Locate(QStringLiteral("RMT_ENCA"), 1));
+    ASSERT_FALSE(q->FieldByName("COD_ARBR")->IsNull());
+    RNodoArbol raiz, unidad;
+    FDialogs.QueueModal(mrOk, [&](QDialog* d) {
+        auto* f = qobject_cast<TFrmGnArbol*>(d);
+        ASSERT_TRUE(f);
+        ASSERT_GT(f->vstGnArbol->topLevelItemCount(), 0);
+        QTreeWidgetItem* r = f->vstGnArbol->topLevelItem(0);
+        f->vstGnArbol->setCurrentItem(r);
+        f->vstGnArbolDblClick();
+        ASSERT_GT(r->childCount(), 0);
+        f->vstGnArbol->setCurrentItem(r->child(0));
+        unidad.RMT_ANIV = TFrmGnArbol::RmtAniv(r->child(0));
+        f->BtnAceptarClick();
+    });
+    form->QNivel2->click();
+    ASSERT_NE(unidad.RMT_ANIV, 0);
+    EXPECT_EQ(q->State(), dsEdit);
+    EXPECT_EQ(q->FieldByName("RMT_NIVR")->AsInteger(), unidad.RMT_ANIV);
+    ASSERT_NE(form->VirtualStringTree3->currentItem(), nullptr);
+    unidad = TDtmGnArbol::DatosNodo(form->VirtualStringTree3->currentItem());
+    ASSERT_NE(form->VirtualStringTree3->currentItem()->parent(), nullptr);
+    raiz = TDtmGnArbol::DatosNodo(form->VirtualStringTree3->currentItem()->parent());
+    EXPECT_EQ(unidad.RMT_ANIV, q->FieldByName("RMT_NIVR")->AsInteger());
+    EXPECT_EQ(unidad.NUM_NIVE, 2);
+    EXPECT_EQ(q->FieldByName("COD_NI1R")->AsInteger(), raiz.COD_NIVE);
+    EXPECT_EQ(q->FieldByName("COD_NI2R")->AsInteger(), unidad.COD_NIVE);
+    EXPECT_EQ(q->FieldByName("COD_NI3R")->AsInteger(), 0);
+
+    // A cancelled selector changes nothing.
+    FDialogs.QueueModal(mrCancel);
+    form->QNivel2->click();
+    EXPECT_EQ(q->FieldByName("RMT_NIVR")->AsInteger(), unidad.RMT_ANIV);
+    q->Cancel();
+}
+
+// The destination's level record typed into its edit: a number with no node in the destination
+// tree is told and the focus goes back to the edit; a node of the tree is selected there.
+TEST_P(FrmNmEncarTest, ALevelRecordWithoutANodeInTheDestinationTreeIsToldOnLeavingItsEdit) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    form->show();
+    QApplication::setActiveWindow(form);
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    q->Insert();
+    q->FieldByName("COD_ARBG")->SetAsInteger(1);
+    ASSERT_GT(form->VirtualStringTree1->topLevelItemCount(), 0);
+    const qint32 raiz = TDtmGnArbol::DatosNodo(form->VirtualStringTree1->topLevelItem(0)).RMT_ANIV;
+    form->PageControl1->setCurrentWidget(form->TsDepeDestino);
+    TDBEdit* edit = form->DBErmt_nive;
+    auto escribirYSalir = [&](const QString& texto) {
+        edit->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(edit->hasFocus());
+        edit->setText(texto);
+        edit->textEdited(texto);
+        form->Edt("COD_ARBG")->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+    };
+    FDialogs.ClearHistory();
+    escribirYSalir(QStringLiteral("987654"));
+    ASSERT_EQ(FDialogs.Count(), 1);
+    EXPECT_EQ(FDialogs.Last().kind, ScriptedDialogs::Kind::MessageBox);
+    EXPECT_EQ(FDialogs.Last().text,
+              QStringLiteral("No existe asociación de Niveles relacionada con este Identificador!!!"));
+    EXPECT_EQ(FDialogs.Last().caption, "Maestro de Encargos");
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(q->FieldByName("RMT_NIVG")->AsInteger(), 987654);
+
+    FDialogs.ClearHistory();
+    escribirYSalir(QString::number(raiz));
+    EXPECT_EQ(FDialogs.Count(), 0) << FDialogs.Texts().join(u'|').toStdString();
+    EXPECT_FALSE(edit->hasFocus());
+    ASSERT_NE(form->VirtualStringTree1->currentItem(), nullptr);
+    EXPECT_EQ(TDtmGnArbol::DatosNodo(form->VirtualStringTree1->currentItem()).RMT_ANIV, raiz);
+    q->Cancel();
+    form->hide();
 }
 
 ZEL_SERVER_DB_TESTS(FrmNmEncarTest);
