@@ -584,7 +584,7 @@ void TAppSession::StreamRecords(const QString& provider, const QList<TProviderPa
                                     .arg(ClientSql::Excerpt(names[k]), def.name));
             st->BindAt(k, p->value);
         }
-        db.ExecuteReadOnly(*st);
+        db.OpenCursor(*st);
     } catch (const EDbError& e) {
         throw Exception(
             QStringLiteral("Error en la consulta del proveedor \"%1\": %2").arg(def.name, e.Message()));

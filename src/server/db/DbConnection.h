@@ -143,6 +143,9 @@ public:
     virtual void RollbackToSavepoint(const QString& name) = 0;
     // Runs a query so that the engine itself refuses any change it would make.
     virtual void ExecuteReadOnly(IDbStatement& st) = 0;
+    // The same for a query whose rows are read at once with Next and nothing else run on this
+    // connection meanwhile: an engine may then bring them as they are stepped.
+    virtual void OpenCursor(IDbStatement& st) { ExecuteReadOnly(st); }
 
     // Existing table names, upper case.
     virtual QStringList TableNames() = 0;

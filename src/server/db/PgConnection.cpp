@@ -111,7 +111,18 @@ public:
         FTypes.assign(FNames.size(), 0);
         FFormats.assign(FNames.size(), 0);
     }
-    ~TPgStatement() override { PQclear(FRes); }
+    ~TPgStatement() override {
+        if (FStreaming) {
+            // Left in the middle of its rows (the client went away): the query is cancelled and
+            // what was already on its way is read and dropped, so the connection serves again.
+            try {
+                FConn.Interrupt();
+                Drain();
+            } catch (...) {
+            }
+        }
+        PQclear(FRes);
+    }
 
     const QStringList& ParamNames() const override { return FNames; }
 
@@ -191,7 +202,78 @@ public:
         ReadColumns();
     }
 
+    // Runs the query as one trip to the database: the commands of `before`, the query and those
+    // of `after` sent together in a pipeline with one sync; the rows then come one at a time
+    // (libpq's single-row mode) while Next is called, so the answer is never held whole. On a
+    // failure the commands of `recover` put the connection back as it was.
+    void ExecuteStreamed(QList<QByteArray> before, QList<QByteArray> after, QList<QByteArray> recover) {
+        PQclear(FRes);
+        FRes = nullptr;
+        FRow = -1;
+        FBefore = std::move(before);
+        FAfter = std::move(after);
+        FRecover = std::move(recover);
+        for (int attempt = 0;; ++attempt) {
+            SendPipeline(attempt == 0 ? FTypes : TextTypes());
+            // The results of the commands before the query.
+            for (qsizetype k = 0; k < FBefore.size(); ++k) {
+                PGresult* r = PQgetResult(FConn.Handle());
+                const ExecStatusType st = PQresultStatus(r);
+                if (st != PGRES_COMMAND_OK)
+                    Fail(r);
+                PQclear(r);
+                EndOfCommand();
+            }
+            // In a pipeline the mode is chosen for each query just before its results are read.
+            if (!PQsetSingleRowMode(FConn.Handle()))
+                Fail(nullptr);
+            PGresult* first = PQgetResult(FConn.Handle());
+            const ExecStatusType st = PQresultStatus(first);
+            if (st == PGRES_SINGLE_TUPLE || st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+                FRes = first;
+                ReadColumns(false);
+                if (st == PGRES_SINGLE_TUPLE) {
+                    FPendingRow = true;
+                } else {
+                    EndOfCommand();
+                    Finish();
+                }
+                return;
+            }
+            const bool untypedParam = QByteArray(PQresultErrorField(first, PG_DIAG_SQLSTATE)) == "42P18";
+            if (attempt == 0 && untypedParam) {
+                // A parameter whose type the text does not tell: once more with texts sent as text.
+                PQclear(first);
+                Drain();
+                continue;
+            }
+            Fail(first);
+        }
+    }
+
     bool Next() override {
+        if (FStreaming) {
+            if (FPendingRow) {
+                FPendingRow = false;
+                FRow = 0;
+                return true;
+            }
+            PQclear(FRes);
+            FRes = PQgetResult(FConn.Handle());
+            const ExecStatusType st = PQresultStatus(FRes);
+            if (st == PGRES_SINGLE_TUPLE) {
+                FRow = 0;
+                return true;
+            }
+            if (st == PGRES_TUPLES_OK) {
+                EndOfCommand();
+                Finish();
+                return false;
+            }
+            PGresult* r = FRes;
+            FRes = nullptr;
+            Fail(r);
+        }
         if (!FRes)
             return false;
         if (FRow + 1 >= PQntuples(FRes))
@@ -291,6 +373,113 @@ public:
     bool IsReadOnly() const override { return true; }
 
 private:
+    std::vector<Oid> TextTypes() const {
+        std::vector<Oid> types = FTypes;
+        for (Oid& t : types)
+            if (t == 0)
+                t = kText;
+        return types;
+    }
+
+    void SendPipeline(const std::vector<Oid>& types) {
+        PGconn* c = FConn.Handle();
+        if (!PQenterPipelineMode(c))
+            throw EDbError(ErrorText(nullptr, c));
+        FStreaming = true;
+        auto command = [&](const QByteArray& sql) {
+            if (!PQsendQueryParams(c, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+                throw EDbError(ErrorText(nullptr, c));
+        };
+        for (const QByteArray& sql : FBefore)
+            command(sql);
+        const int n = int(FNames.size());
+        std::vector<const char*> values(n);
+        std::vector<int> lengths(n);
+        for (int k = 0; k < n; ++k) {
+            values[k] = FNull[k] ? nullptr : FValues[k].constData();
+            lengths[k] = int(FValues[k].size());
+        }
+        if (!PQsendQueryParams(c, FSql.constData(), n, types.data(), values.data(), lengths.data(),
+                               FFormats.data(), 0))
+            throw EDbError(ErrorText(nullptr, c));
+        for (const QByteArray& sql : FAfter)
+            command(sql);
+        if (!PQpipelineSync(c))
+            throw EDbError(ErrorText(nullptr, c));
+    }
+
+    // The null result that ends each command's results in a pipeline.
+    void EndOfCommand() {
+        if (PGresult* r = PQgetResult(FConn.Handle()))
+            PQclear(r);
+    }
+
+    // After the query's last row: the commands after it and the sync.
+    void Finish() {
+        PGconn* c = FConn.Handle();
+        PGresult* failed = nullptr;
+        for (qsizetype k = 0; k < FAfter.size(); ++k) {
+            PGresult* r = PQgetResult(c);
+            if (PQresultStatus(r) != PGRES_COMMAND_OK && !failed)
+                failed = r;
+            else
+                PQclear(r);
+            EndOfCommand();
+        }
+        PGresult* sync = PQgetResult(c);
+        const bool synced = PQresultStatus(sync) == PGRES_PIPELINE_SYNC;
+        PQclear(sync);
+        PQexitPipelineMode(c);
+        FStreaming = false;
+        if (failed || !synced) {
+            Recover();
+            if (failed)
+                TPgConnection::RaiseResult(failed);
+            throw EDbError(ErrorText(nullptr, c));
+        }
+    }
+
+    // Reads every result left up to the sync, leaves the pipeline and undoes what the commands
+    // before the query began.
+    void Drain() {
+        PGconn* c = FConn.Handle();
+        for (int nulls = 0; PQstatus(c) == CONNECTION_OK;) {
+            PGresult* r = PQgetResult(c);
+            if (!r) {
+                // Two nulls in a row: nothing more will come.
+                if (++nulls > 1 && !PQisBusy(c))
+                    break;
+                continue;
+            }
+            nulls = 0;
+            const ExecStatusType st = PQresultStatus(r);
+            PQclear(r);
+            if (st == PGRES_PIPELINE_SYNC)
+                break;
+        }
+        PQexitPipelineMode(c);
+        FStreaming = false;
+        FPendingRow = false;
+        Recover();
+    }
+
+    void Recover() {
+        if (PQstatus(FConn.Handle()) != CONNECTION_OK || PQtransactionStatus(FConn.Handle()) == PQTRANS_IDLE)
+            return;
+        for (const QByteArray& sql : FRecover)
+            PQclear(PQexec(FConn.Handle(), sql.constData()));
+    }
+
+    [[noreturn]] void Fail(PGresult* r) {
+        PQclear(FRes);
+        FRes = nullptr;
+        try {
+            Drain();
+        } catch (...) {
+        }
+        TPgConnection::RaiseResult(r);
+    }
+
     PGresult* Run(const std::vector<Oid>& types) {
         const int n = int(FNames.size());
         std::vector<const char*> values(n);
@@ -303,7 +492,9 @@ private:
                             FFormats.data(), 0);
     }
 
-    void ReadColumns() {
+    // `catalogue`: the base tables of the columns may be looked up (not while a pipeline runs:
+    // then only the tables already known are named).
+    void ReadColumns(bool catalogue = true) {
         const int n = PQnfields(FRes);
         FColumns.assign(n, TDbColumn{});
         for (int i = 0; i < n; ++i) {
@@ -313,7 +504,7 @@ private:
             const Oid table = PQftable(FRes, i);
             const int col = PQftablecol(FRes, i);
             if (table != InvalidOid && col > 0) {
-                if (const auto* t = FConn.TableOf(table)) {
+                if (const auto* t = catalogue ? FConn.TableOf(table) : FConn.KnownTableOf(table)) {
                     c.table = t->table;
                     const auto it = t->columns.constFind(col);
                     if (it != t->columns.cend()) {
@@ -335,6 +526,9 @@ private:
     PGresult* FRes = nullptr;
     int FRow = -1;
     std::vector<TDbColumn> FColumns;
+    bool FStreaming = false;  // in the pipeline of ExecuteStreamed, rows still to come
+    bool FPendingRow = false; // the first row came with the columns and was not read yet
+    QList<QByteArray> FBefore, FAfter, FRecover;
 };
 
 } // namespace
@@ -587,6 +781,53 @@ QStringList TPgConnection::TableNames() {
     while (st->Next())
         out.append(st->Value(0).AsString().toUpper());
     return out;
+}
+
+const TPgConnection::TTableColumns* TPgConnection::KnownTableOf(unsigned oid) const {
+    const auto it = FTables.constFind(oid);
+    return it == FTables.cend() ? nullptr : &*it;
+}
+
+void TPgConnection::LoadTables() {
+    if (FTablesLoaded)
+        return;
+    PGresult* res =
+        PQexec(FConn, "SELECT c.oid, c.relname, a.attnum, a.attname, a.attnotnull FROM pg_class c "
+                      "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_attribute a ON "
+                      "a.attrelid = c.oid WHERE n.nspname = ANY (current_schemas(false)) AND "
+                      "c.relkind IN ('r', 'v', 'p', 'm') AND a.attnum > 0 AND NOT a.attisdropped");
+    if (PQresultStatus(res) != PGRES_TUPLES_OK) {
+        PQclear(res);
+        return;
+    }
+    for (int r = 0; r < PQntuples(res); ++r) {
+        TTableColumns& t = FTables[QByteArray(PQgetvalue(res, r, 0)).toUInt()];
+        t.table = QString::fromUtf8(PQgetvalue(res, r, 1)).toUpper();
+        t.columns.insert(
+            QByteArray(PQgetvalue(res, r, 2)).toInt(),
+            {QString::fromUtf8(PQgetvalue(res, r, 3)).toUpper(), PQgetvalue(res, r, 4)[0] == 't'});
+    }
+    PQclear(res);
+    FTablesLoaded = true;
+}
+
+void TPgConnection::OpenCursor(IDbStatement& st) {
+    auto* pg = dynamic_cast<TPgStatement*>(&st);
+    if (!pg) {
+        ExecuteReadOnly(st);
+        return;
+    }
+    // The columns' tables are known before the pipeline starts (no look-up can run inside it).
+    LoadTables();
+    if (InTransaction()) {
+        // Inside the session's transaction: a read-only subtransaction, rolled back after the rows
+        // were read (it changed nothing), so the transaction goes on as it was.
+        pg->ExecuteStreamed({"SAVEPOINT ZEL_LECTURA", "SET TRANSACTION READ ONLY"},
+                            {"ROLLBACK TO SAVEPOINT ZEL_LECTURA", "RELEASE SAVEPOINT ZEL_LECTURA"},
+                            {"ROLLBACK TO SAVEPOINT ZEL_LECTURA", "RELEASE SAVEPOINT ZEL_LECTURA"});
+        return;
+    }
+    pg->ExecuteStreamed({"BEGIN READ ONLY"}, {"COMMIT"}, {"ROLLBACK"});
 }
 
 const TPgConnection::TTableColumns* TPgConnection::TableOf(unsigned oid) {

@@ -32,6 +32,9 @@ public:
     void ReleaseSavepoint(const QString& name) override;
     void RollbackToSavepoint(const QString& name) override;
     void ExecuteReadOnly(IDbStatement& st) override;
+    // One trip to the database (begin read-only, the query, commit in one pipeline), the rows read
+    // one at a time as the cursor is stepped.
+    void OpenCursor(IDbStatement& st) override;
     QStringList TableNames() override;
     void ScopeCompanies(IDbConnection& server, const QStringList& tables,
                         const QList<int>& companies) override;
@@ -48,6 +51,9 @@ public:
         QHash<int, QPair<QString, bool>> columns; // attnum → (name, not null)
     };
     const TTableColumns* TableOf(unsigned oid);
+    const TTableColumns* KnownTableOf(unsigned oid) const; // without a look-up
+    // Every table of the search path's schemas, once per connection.
+    void LoadTables();
 
     // Raises the error of a result (EDbUniqueViolation for a key violation) and clears it.
     [[noreturn]] static void RaiseResult(pg_result* res);
@@ -58,4 +64,5 @@ private:
     pg_conn* FConn = nullptr;
     QString FSchema;
     QHash<unsigned, TTableColumns> FTables;
+    bool FTablesLoaded = false;
 };
