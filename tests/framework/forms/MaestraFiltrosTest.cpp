@@ -184,6 +184,15 @@ TEST_P(MaestraFiltros, DateFilterSelectsWholeDaysOfTheCompanyAndRefusesBadDates)
     Tecla(f.EdtFecIfil, Qt::Key_A, Qt::NoModifier, S("a"));
     Tecla(f.EdtFecIfil, Qt::Key_1, Qt::NoModifier, S("1"));
     EXPECT_EQ(f.EdtFecIfil->text(), S("1"));
+    // Leaving an edit whose text is not a date is refused.
+    try {
+        f.EdtFecFiltExit(f.EdtFecIfil);
+        ADD_FAILURE() << "left with a text that is not a date";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), S("Formato de Fecha no Válido"));
+    }
+    f.EdtFecIfil->setText(d1);
+    EXPECT_NO_THROW(f.EdtFecFiltExit(f.EdtFecIfil));
 }
 
 TEST_P(MaestraFiltros, TheBaseIsCutBeforeTheCompanyConditionOrKeepsTheConditionsInFront) {

@@ -298,13 +298,10 @@ TEST_P(UgnnormaVentana, CommandsNotBuiltYetSayTheyAreNotAvailable) {
         {boton(f.SpExportaExcel), QStringLiteral("Exportar a Excel")},
         {boton(f.spAccessExport), QStringLiteral("Exportar a MS Access")},
         {boton(f.SpdBttnCorreo), QStringLiteral("Correo")},
-        {boton(f.SpFiltroFecha), QStringLiteral("Filtro por Fecha de Auditoría")},
-        {boton(f.TBtnFiltro), QStringLiteral("Ejecutar Filtros")},
         {menu(f.Imprimir1), QStringLiteral("Imprimir")},
         {menu(f.LogRegistro1), QStringLiteral("Por Registro")},
         {menu(f.LogGeneral2), QStringLiteral("General")},
         {menu(f.GenerarReportes1), QStringLiteral("Generar Reportes")},
-        {menu(f.Ayuda1), QStringLiteral("Ayuda")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre.toStdString());
