@@ -186,12 +186,8 @@ public:
         if (PQresultStatus(FRes) == PGRES_FATAL_ERROR &&
             QByteArray(PQresultErrorField(FRes, PG_DIAG_SQLSTATE)) == "42P18") {
             // A parameter whose type the text does not tell ("SELECT :P"): send untyped texts as text.
-            std::vector<Oid> types = FTypes;
-            for (size_t k = 0; k < types.size(); ++k)
-                if (types[k] == 0)
-                    types[k] = kText;
             PQclear(FRes);
-            FRes = Run(types);
+            FRes = Run(TextTypes());
         }
         const ExecStatusType st = PQresultStatus(FRes);
         if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
@@ -373,6 +369,17 @@ public:
     bool IsReadOnly() const override { return true; }
 
 private:
+    // The bound values as libpq takes them.
+    void BoundValues(std::vector<const char*>& values, std::vector<int>& lengths) const {
+        const size_t n = size_t(FNames.size());
+        values.resize(n);
+        lengths.resize(n);
+        for (size_t k = 0; k < n; ++k) {
+            values[k] = FNull[k] ? nullptr : FValues[k].constData();
+            lengths[k] = int(FValues[k].size());
+        }
+    }
+
     std::vector<Oid> TextTypes() const {
         std::vector<Oid> types = FTypes;
         for (Oid& t : types)
@@ -393,12 +400,9 @@ private:
         for (const QByteArray& sql : FBefore)
             command(sql);
         const int n = int(FNames.size());
-        std::vector<const char*> values(n);
-        std::vector<int> lengths(n);
-        for (int k = 0; k < n; ++k) {
-            values[k] = FNull[k] ? nullptr : FValues[k].constData();
-            lengths[k] = int(FValues[k].size());
-        }
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+        BoundValues(values, lengths);
         if (!PQsendQueryParams(c, FSql.constData(), n, types.data(), values.data(), lengths.data(),
                                FFormats.data(), 0))
             throw EDbError(ErrorText(nullptr, c));
@@ -482,12 +486,9 @@ private:
 
     PGresult* Run(const std::vector<Oid>& types) {
         const int n = int(FNames.size());
-        std::vector<const char*> values(n);
-        std::vector<int> lengths(n);
-        for (int k = 0; k < n; ++k) {
-            values[k] = FNull[k] ? nullptr : FValues[k].constData();
-            lengths[k] = int(FValues[k].size());
-        }
+        std::vector<const char*> values;
+        std::vector<int> lengths;
+        BoundValues(values, lengths);
         return PQexecParams(FConn.Handle(), FSql.constData(), n, types.data(), values.data(), lengths.data(),
                             FFormats.data(), 0);
     }
