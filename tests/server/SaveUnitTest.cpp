@@ -1,5 +1,8 @@
 #include "support/ServerFixture.h"
 
+#include "AssignmentRows.h"
+
+#include "platform/data/UnitBatch.h"
 #include "remote/Protocol.h"
 #include "server/db/DbUtil.h"
 
@@ -18,8 +21,7 @@
 
 namespace {
 
-const double kProfessional = 1019876543; // contract 2021-0027
-const double kTechnician = 79888111;     // contract 2014-0019
+using AssignmentRows::Assignment;
 
 class SaveUnitTest : public ServerDbTest {
 protected:
@@ -43,37 +45,6 @@ protected:
                        {QStringLiteral("RMT_NOTA"), number},
                        {QStringLiteral("TEM_NOTA"), topic}};
         return r;
-    }
-    // A new assignment of the technician covering the professional, numbered `number`.
-    static TDeltaRow Assignment(int number, const QDate& start) {
-        const Variant from = TDateTime::FromQDate(start), to = TDateTime::FromQDate(start.addDays(4));
-        TDeltaRow d;
-        d.kind = TUpdateKind::ukInsert;
-        d.newValues = {{QStringLiteral("COD_EMPR"), 1},
-                       {QStringLiteral("TIP_ENCA"), QStringLiteral("D")},
-                       {QStringLiteral("COD_EMPL"), kTechnician},
-                       {QStringLiteral("NRO_CONT"), QStringLiteral("2014-0019")},
-                       {QStringLiteral("COD_CARG"), QStringLiteral("TA3124")},
-                       {QStringLiteral("SUE_BASI"), Variant::Currency(3100000)},
-                       {QStringLiteral("RMT_PLAN"), 9},
-                       {QStringLiteral("COD_EMRE"), kProfessional},
-                       {QStringLiteral("NRO_CONR"), QStringLiteral("2021-0027")},
-                       {QStringLiteral("COD_CARR"), QStringLiteral("PU2044")},
-                       {QStringLiteral("SUE_BASR"), Variant::Currency(4700000)},
-                       {QStringLiteral("RMT_PLAR"), 7},
-                       {QStringLiteral("FEC_INIC"), from},
-                       {QStringLiteral("FEC_FINA"), to},
-                       {QStringLiteral("TIP_ACTU"), QStringLiteral("C")},
-                       {QStringLiteral("IND_ESTA"), QStringLiteral("A")},
-                       {QStringLiteral("ACT_USUA"), QStringLiteral("DEMO")},
-                       {QStringLiteral("ACT_HORA"), TDateTime::FromQDate(QDate(2026, 9, 1))},
-                       {QStringLiteral("ACT_ESTA"), QStringLiteral("A")},
-                       {QStringLiteral("FEC_IENC"), from},
-                       {QStringLiteral("FEC_FENC"), to},
-                       {QStringLiteral("TOM_UBER"), QStringLiteral("S")},
-                       {QStringLiteral("RMT_ENCA"), number},
-                       {QStringLiteral("EST_APRO"), QStringLiteral("AP")}};
-        return d;
     }
     const QString kNotes = QStringLiteral("SELECT COUNT(*) FROM GN_NOTAS WHERE FOR_NOTA = 'UNID'");
     const QString kRows = QStringLiteral("SELECT COUNT(*) FROM NM_CENCA WHERE NOM_CADE = 'UNIDAD'");
@@ -225,6 +196,78 @@ TEST_P(SaveUnitTest, TheAuditTableTakesInsertsOnlyThroughAnApply) {
 
 // 32 clerks saving new assignments at once: each draws its number inside its own unit, so every
 // save succeeds and no two share a number.
+// The begin, the commit and a batch carry requests: one round trip each for the unit's first
+// write, its last, and several in between.
+TEST_P(SaveUnitTest, TheBeginTheCommitAndABatchCarryTheUnitsRequests) {
+    RemoteConnection& c = Conn();
+    auto carry = [&c](const char* carrier, const std::vector<UnitBatch::TItem>& items) {
+        return c.AS_Call(QString::fromLatin1(carrier), {UnitBatch::EncodeItems(items)});
+    };
+    auto sql = [this](int sequence) {
+        return UnitBatch::Call(QStringLiteral("EjecutarSQL"), {kInsertChain, sequence, kDay});
+    };
+    auto note = [](int n, const char* topic) {
+        return UnitBatch::Apply(QStringLiteral("DtsPGnNotas"), {Note(n, QString::fromLatin1(topic))}, -1,
+                                Variant::Null());
+    };
+
+    // The begin runs its statement inside the new unit; the commit's apply commits with it.
+    TCallResult r = carry(Wire::kBeginUnit, {sql(910)});
+    std::vector<UnitBatch::TAnswer> a = UnitBatch::DecodeAnswers(r.out);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_FALSE(a[0].Failed()) << a[0].FailureText().toStdString();
+    EXPECT_EQ(a[0].call.out.value(0).AsInteger(), 1); // the statement's own answer: one row
+    EXPECT_EQ(Count(kRows), 0) << "the unit is not committed yet";
+    r = carry(Wire::kCommitUnit, {note(5, "c")});
+    EXPECT_EQ(r.result.AsInteger(), 0) << r.error.toStdString();
+    EXPECT_EQ(UnitBatch::DecodeAnswers(r.out).at(0).applied.applied, 1);
+    EXPECT_EQ(Count(kRows), 1);
+    EXPECT_EQ(Count(kNotes), 1);
+    EXPECT_THROW(Call(c, Wire::kCommitUnit), Exception) << "the carrying commit ended the unit";
+
+    // A row the commit's apply refuses: nothing of the unit is saved, the refusal is answered.
+    Call(c, Wire::kBeginUnit);
+    Sql(c, kInsertChain, {911, kDay});
+    r = carry(Wire::kCommitUnit, {note(6, "d"), note(5, "dup")});
+    EXPECT_EQ(r.result.AsInteger(), 1);
+    a = UnitBatch::DecodeAnswers(r.out);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_FALSE(a[0].Failed());
+    ASSERT_EQ(a[1].applied.errors.size(), 1);
+    EXPECT_EQ(r.error, a[1].applied.errors[0].message);
+    EXPECT_EQ(Count(kRows), 1);
+    EXPECT_EQ(Count(kNotes), 1);
+    EXPECT_EQ(Call(c, Wire::kRollbackUnit).result.AsInteger(), 0);
+
+    // A batch runs its items in order and stops after the first that fails.
+    Call(c, Wire::kBeginUnit);
+    r = carry(UnitBatch::kBatch, {sql(912),
+                                  UnitBatch::Call(QStringLiteral("EjecutarSQL"),
+                                                  {QStringLiteral("UPDATE NM_NOEXISTE SET A = 1")}),
+                                  note(7, "e")});
+    a = UnitBatch::DecodeAnswers(r.out);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_TRUE(a[1].Failed());
+    Call(c, Wire::kCommitUnit);
+    EXPECT_EQ(Count(kRows), 2) << "what ran before the failure belongs to the unit";
+    EXPECT_EQ(Count(kNotes), 1) << "nothing after the failure ran";
+
+    // Items never end the unit nor carry items of their own; a malformed list is a fault.
+    a = UnitBatch::DecodeAnswers(
+        carry(UnitBatch::kBatch, {UnitBatch::Call(QStringLiteral("confirmartransaccion"), {})}).out);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_TRUE(a[0].fault.contains(QStringLiteral("no puede llevar"))) << a[0].fault.toStdString();
+    for (const Variant& bad :
+         {Variant(QStringLiteral("x")), Variant(VariantList{Variant(VariantList{QStringLiteral("call")})}),
+          Variant(
+              VariantList(UnitBatch::kMaxItems + 1,
+                          Variant(VariantList{QStringLiteral("call"), QStringLiteral("BuscarFechaServidor"),
+                                              Variant(VariantList{})})))})
+        EXPECT_THROW(c.AS_Call(QString::fromLatin1(UnitBatch::kBatch), {bad}), Exception);
+    EXPECT_THROW(c.AS_Call(QString::fromLatin1(Wire::kBeginUnit), {Variant(QStringLiteral("x"))}), Exception);
+    EXPECT_THROW(Call(c, Wire::kCommitUnit), Exception) << "a malformed begin opens no unit";
+}
+
 TEST_P(SaveUnitTest, ConcurrentSavesDrawDifferentNumbersAndAllSucceed) {
     constexpr int kClerks = 32;
     std::atomic<int> failures{0};
