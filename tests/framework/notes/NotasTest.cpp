@@ -18,6 +18,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBrowser>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -138,10 +141,14 @@ TEST_P(NotasTest, FormWithoutFieldListsOwnAndGenericNotesOfTheWholeForm) {
     EXPECT_EQ(caption, QStringLiteral("Prueba"));
 }
 
-// The print button hands the shown notes to the suite's printing library.
+// The print button hands the shown notes to the suite's printing library, which shows them
+// (the query run again on the server with its parameters) in a window with a close button.
 TEST_P(NotasTest, PrintButtonHandsTheNotesToTheSuiteLibrary) {
     if (FindLibraryFile(QStringLiteral("ZelNota.dll")).isEmpty())
         GTEST_SKIP() << "libZelNota.so is not built";
+    AddNota(1, QStringLiteral("DEMO"), QStringLiteral("U"));
+    AddNota(2, QStringLiteral("OTRO"), QStringLiteral("G"));
+    AddNota(3, QStringLiteral("OTRO"), QStringLiteral("U")); // another user's: not printed
     QWidget* w = nullptr;
     Mostrar([&](TFrmNotas* f) {
         f->SpdBttnImprimirClick();
@@ -152,10 +159,16 @@ TEST_P(NotasTest, PrintButtonHandsTheNotesToTheSuiteLibrary) {
     ASSERT_TRUE(w);
     EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("LblUsuario"))->text(), QStringLiteral("DEMO"));
     EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("LblForma"))->text(), kForma);
-    EXPECT_TRUE(w->findChild<QPlainTextEdit*>(QStringLiteral("MemConsulta"))
-                    ->toPlainText()
-                    .contains(QStringLiteral("WHERE (UPPER(FOR_NOTA) LIKE :PST_FOR_NOTA")));
-    delete w;
+    const QString notas = w->findChild<QTextBrowser*>(QStringLiteral("TxtNotas"))->toPlainText();
+    EXPECT_TRUE(notas.contains(QStringLiteral("Tema 1")) && notas.contains(QStringLiteral("Tema 2")))
+        << notas.toStdString();
+    EXPECT_FALSE(notas.contains(QStringLiteral("Tema 3")));
+    EXPECT_FALSE(notas.contains(QStringLiteral("SELECT")));
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("LblEstado"))->text(), QStringLiteral("Notas: 2"));
+    QPointer<QWidget> ventana = w;
+    w->findChild<QPushButton*>(QStringLiteral("BtnCerrar"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(ventana.isNull()) << "closed and freed";
 }
 
 TEST_P(NotasTest, NewNotesGetDefaultsSerialsAndPostChecks) {
