@@ -38,10 +38,11 @@ const TFuncion kFunciones[] = {
     {"GastosPersonal", {{"P", "Público"}, {"T", "Oficial"}}},
 };
 
-// Report units (1/96 inch) of the letter page between 10 mm margins: 740 wide.
-constexpr double kAncho = 740;
+// Report units (1/96 inch) of the landscape letter page between 10 mm margins: 980 wide, two
+// columns of a label and its value.
+constexpr double kAncho = 980;
 constexpr double kFila = 15;
-constexpr double kEtiqueta = 165, kValor = 200, kColumna = 375;
+constexpr double kEtiqueta = 225, kValor = 260, kColumna = 490;
 
 TReportObject Memo(const QString& nombre, double left, double top, double width, double height,
                    const QString& texto, double puntos = 8, bool negrita = false) {
@@ -99,6 +100,7 @@ QStringList Declaraciones() {
 
 TReportDefinition Definicion(const TDataSet& encargos) {
     TReportDefinition d;
+    d.page.orientation = TReportOrientation::Landscape;
     d.dataSets = {QStringLiteral("QryNmEncar"), QStringLiteral("QryGnEmpre"), QStringLiteral("QryBiEmpleR")};
     for (const char* v : {"gStCodUsua", "gStDateFormat", "gStNomProg", "gSmCodEmpr"})
         d.variables.push_back({QString::fromLatin1(v), QStringLiteral(" Tervix"), {}});
@@ -116,23 +118,23 @@ TReportDefinition Definicion(const TDataSet& encargos) {
     logo.dataField = QStringLiteral("BMP_REPO");
     logo.center = true;
     cabecera.objects.push_back(logo);
-    TReportObject empresa = Memo(QStringLiteral("MemEmpresa"), 80, 0, 500, 20,
+    TReportObject empresa = Memo(QStringLiteral("MemEmpresa"), 80, 0, 740, 20,
                                  QStringLiteral("[QryGnEmpre.\"NOM_EMPR\"]"), 12, true);
     empresa.hAlign = TReportHAlign::Center;
     cabecera.objects.push_back(empresa);
     TReportObject nit =
-        Memo(QStringLiteral("MemNit"), 80, 20, 500, 16, QStringLiteral("NIT [QryGnEmpre.\"NIT_EMPR\"]"), 9);
+        Memo(QStringLiteral("MemNit"), 80, 20, 740, 16, QStringLiteral("NIT [QryGnEmpre.\"NIT_EMPR\"]"), 9);
     nit.hAlign = TReportHAlign::Center;
     cabecera.objects.push_back(nit);
     TReportObject titulo =
-        Memo(QStringLiteral("MemTitulo"), 80, 40, 500, 20, QStringLiteral("Maestro de Encargos"), 11, true);
+        Memo(QStringLiteral("MemTitulo"), 80, 40, 740, 20, QStringLiteral("Maestro de Encargos"), 11, true);
     titulo.hAlign = TReportHAlign::Center;
     cabecera.objects.push_back(titulo);
     TReportObject pagina =
-        Memo(QStringLiteral("MemPagina"), 590, 0, 150, 16, QStringLiteral("Página [PAGE#]"));
+        Memo(QStringLiteral("MemPagina"), 830, 0, 150, 16, QStringLiteral("Página [PAGE#]"));
     pagina.hAlign = TReportHAlign::Right;
     cabecera.objects.push_back(pagina);
-    TReportObject fecha = Memo(QStringLiteral("MemFecha"), 590, 16, 150, 16,
+    TReportObject fecha = Memo(QStringLiteral("MemFecha"), 830, 16, 150, 16,
                                QStringLiteral("[FormatDateTime(gStDateFormat, DATE)]"));
     fecha.hAlign = TReportHAlign::Right;
     cabecera.objects.push_back(fecha);

@@ -150,9 +150,8 @@ TEST_P(ReporteEncargoTest, ThePdfShowsTheCompanyTheCodeNamesAndTheVariables) {
     Sql(QStringLiteral("UPDATE NM_ENCAR SET TIP_ENCA = 'L', IND_PLAN = 'N', TOM_UBER = 'S', EST_APRO = 'RE', "
                        "GAS_PERS = 'T', GAS_PERR = 'P' WHERE COD_EMPR = 1 AND RMT_ENCA = 2"));
     // "O" is a type of the form but not of the report's list; the other codes are nobody's.
-    Sql(QStringLiteral(
-        "UPDATE NM_ENCAR SET TIP_ENCA = 'O', IND_PLAN = 'X', TOM_UBER = 'Z', EST_APRO = 'ZZ', "
-        "GAS_PERS = 'Q', GAS_PERR = NULL WHERE COD_EMPR = 1 AND RMT_ENCA = 3"));
+    Sql(QStringLiteral("UPDATE NM_ENCAR SET TIP_ENCA = 'O', IND_PLAN = 'X', TOM_UBER = 'Z', EST_APRO = 'ZZ', "
+                       "GAS_PERS = 'Q', GAS_PERR = NULL WHERE COD_EMPR = 1 AND RMT_ENCA = 3"));
     ASSERT_NO_FATAL_FAILURE(Seleccionar(form));
 
     TBandReport* r = DtmNmEncar->frxRNmEncar;
