@@ -1240,7 +1240,12 @@ namespace {
 void ReadPackedRows(CborReader& r, std::vector<int> widths, std::vector<PackedRow>& rows) {
     PackedRowBuilder builder(std::move(widths));
     ReadArray(
-        r, [&](qsizetype n) { rows.reserve(rows.size() + size_t(n)); },
+        r,
+        [&](qsizetype n) {
+            // Grown by doubling: the chunks of a streamed answer each announce only their own rows.
+            if (rows.capacity() < rows.size() + size_t(n))
+                rows.reserve(std::max(rows.size() + size_t(n), 2 * rows.capacity()));
+        },
         [&] {
             ReadArray(r, [&] {
                 if ((r.PeekByte() >> 5) != CborReader::Text) {
