@@ -309,6 +309,9 @@ public:
     // The event filter of the date edits, the form's Tab and the grid's capitals.
     void InstalarFiltroEventosMaestro();
     bool FFiltroFechaMostrado = false; // the date filter was shown once
+    // The event filter of InstalarFiltroEventosMaestro: it goes with the form's own members,
+    // before the widgets it looks at.
+    std::unique_ptr<QObject> FFiltroEventos;
     // Runs `texto` on CdsTemporal with the parameters `parametros` sets and hands the open
     // dataset to `leer`; CdsTemporal is left closed and without a text, also on failure.
     void ConsultaTemporal(const QString& texto, const std::function<void(TParams&)>& parametros,

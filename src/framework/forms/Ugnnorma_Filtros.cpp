@@ -98,6 +98,10 @@ QLineEdit* EditFecha(QWidget* parent, const char* name, int left) {
 
 void TfrmFormaMaestro::ConectarFiltrosYTeclas() {
     PnlFecFilt->setFixedSize(207, 26);
+    // The panel stands over the tool bar's buttons: it paints its own background.
+    PnlFecFilt->setAutoFillBackground(true);
+    if (auto* marco = qobject_cast<QFrame*>(PnlFecFilt))
+        marco->setFrameShape(QFrame::StyledPanel);
     EdtFecIfil = EditFecha(PnlFecFilt, "EdtFecIfil", 2);
     EdtFecFfil = EditFecha(PnlFecFilt, "EdtFecFfil", 92);
     SpFecFiltr = new TSpeedButton(PnlFecFilt, QStringLiteral("SpFecFiltr"));
@@ -131,7 +135,7 @@ void TfrmFormaMaestro::SpFiltroFechaClick(QObject*) {
     FFiltroFechaMostrado = true;
     SpFecFiltr->SetGlyph(style()->standardIcon(QStyle::SP_DialogApplyButton));
     PnlFecFilt->setParent(Panel2);
-    PnlFecFilt->move(456, 0);
+    PnlFecFilt->move(456, std::max(0, (Panel2->height() - PnlFecFilt->height()) / 2));
     PnlFecFilt->show();
     PnlFecFilt->raise();
     EdtFecIfil->setFocus();
@@ -266,7 +270,9 @@ void TfrmFormaMaestro::MyPopupHandler(QObject* Sender) {
     TDataSet* ds = MasterDataSet();
     if (!item || !ds)
         return;
-    const QString nombre = QString(item->Caption()).remove(item->Caption().indexOf(u'&'), 1);
+    QString nombre = item->Caption();
+    if (const qsizetype amp = nombre.indexOf(u'&'); amp >= 0)
+        nombre.remove(amp, 1);
     const QString archivo = QDir(CarpetaFiltros()).filePath(nombre + QStringLiteral(".qqb"));
     auto rechazar = [&](const QString& motivo) {
         throw Exception(QStringLiteral("El filtro guardado \"%1\" no es válido: %2").arg(nombre, motivo));

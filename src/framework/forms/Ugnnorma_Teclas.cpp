@@ -26,9 +26,7 @@ const QString kAyudaNoEncontrada =
 // key before the focused control does (as a form that previews its keys).
 class TFiltroEventosMaestro : public QObject {
 public:
-    explicit TFiltroEventosMaestro(TfrmFormaMaestro* form) : QObject(form), FForm(form) {
-        qApp->installEventFilter(this);
-    }
+    explicit TFiltroEventosMaestro(TfrmFormaMaestro* form) : FForm(form) { qApp->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -96,7 +94,7 @@ bool EsDireccionWeb(const QString& ruta) {
 } // namespace
 
 void TfrmFormaMaestro::InstalarFiltroEventosMaestro() {
-    new TFiltroEventosMaestro(this);
+    FFiltroEventos = std::make_unique<TFiltroEventosMaestro>(this);
 }
 
 // ---------------------------------------------------------------------------------------------

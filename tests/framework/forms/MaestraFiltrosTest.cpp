@@ -127,9 +127,13 @@ protected:
         file.write(texto.toUtf8());
     }
 
+    // The saved query picked in the pop-up as the clerk picks it.
     void Aplicar(TFrmPrueba& f, const QString& nombre) {
-        TMenuItem item(nullptr, {}, S("&") + nombre);
-        f.MyPopupHandler(&item);
+        f.TBtnFiltroClick(f.TBtnFiltro);
+        f.PpFiltro->Menu()->hide();
+        TMenuItem* item = f.PpFiltro->Items()->Find(nombre);
+        ASSERT_TRUE(item && item->OnClick) << nombre.toStdString();
+        item->OnClick(item);
     }
 
     QTemporaryDir Dir;
@@ -236,7 +240,7 @@ TEST_P(MaestraFiltros, SavedFiltersBindTheirValuesAndRefuseWhatDoesNotRead) {
                   d2 = FormatDateTime(formato, EncodeDate(2024, 3, 2));
     Guardar(f, S("Mascaras"),
             S("[SQL]\r\nACT_HORA=yyyy/mm/dd\r\nC.NOM_CCOS=dd/mm/yy\r\n[ORDER]\r\n0=NOM_CCOS - DESC\r\n"));
-    Guardar(f, S("Comilla"), S("[SQL]\r\nNOM_CCOS=O'BRIEN\r\n"));
+    Guardar(f, S("Con comilla"), S("[SQL]\r\nNOM_CCOS=O'BRIEN\r\n"));
     Guardar(f, S("Rango"), S("[SQL]\r\nACT_HORA=BETWEEN %1 AND %2\r\nCOD_CCOS=>2\r\n").arg(d1, d2));
     Guardar(f, S("Parecido"),
             S("[SQL]\r\nNOM_CCOS=%A%\r\nCOD_CCOS=EXPR(< 11)\r\n[ORDER]\r\n0=COD_CCOS - DESC\r\n"));
@@ -253,14 +257,14 @@ TEST_P(MaestraFiltros, SavedFiltersBindTheirValuesAndRefuseWhatDoesNotRead) {
         EXPECT_TRUE(f.PpFiltro->Items()->Items(i)->OnClick);
     }
     f.PpFiltro->Menu()->hide();
-    EXPECT_EQ(captions, (QStringList{S("Campo"), S("Columna"), S("Comilla"), S("Inyeccion"), S("Mascaras"),
-                                     S("Parecido"), S("Rango"), S("Roto")}));
+    EXPECT_EQ(captions, (QStringList{S("Campo"), S("Columna"), S("Con comilla"), S("Inyeccion"),
+                                     S("Mascaras"), S("Parecido"), S("Rango"), S("Roto")}));
 
     // Only date masks: the company's records in the saved order.
     Aplicar(f, S("Mascaras"));
     EXPECT_EQ(Centros(f), (QList<int>{3, 4, 10, 2, 1})); // O'BRIEN GAMMA DELTA BETA ALFA
     // A quote selects by value; the text never holds it.
-    Aplicar(f, S("Comilla"));
+    Aplicar(f, S("Con comilla"));
     EXPECT_EQ(Centros(f), (QList<int>{3}));
     EXPECT_FALSE(f.Qry->CommandText().contains(u'\'')) << f.Qry->CommandText().toStdString();
     EXPECT_TRUE(f.Qry->CommandText().contains(S("C.NOM_CCOS = :PFLT_1")));
