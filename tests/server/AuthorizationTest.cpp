@@ -4,6 +4,7 @@
 
 #include "support/ServerFixture.h"
 
+#include "remote/Protocol.h"
 #include "server/ServerContext.h"
 #include "server/Users.h"
 #include "server/db/DbUtil.h"
@@ -442,6 +443,10 @@ TEST_P(AuthorizationTest, ReadsInsideWritesSeeOnlyTheSessionsCompanies) {
         "GN_CCOST WHERE COD_EMPR = 2",
         "INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) SELECT 1, B.COD_CCOS + 6000, B.NOM_CCOS FROM "
         "GN_EMPRE E JOIN GN_CCOST B ON B.COD_EMPR = E.COD_EMPR WHERE E.COD_EMPR = 2",
+        // UPDATE … FROM
+        "UPDATE GN_CCOST SET NOM_CCOS = B.NOM_CCOS FROM GN_CCOST B WHERE B.COD_EMPR = 2 AND "
+        "GN_CCOST.COD_EMPR = 1 "
+        "AND B.COD_CCOS = GN_CCOST.COD_CCOS",
         // CTEs feeding a write
         "WITH X AS (SELECT NOM_CCOS FROM GN_CCOST WHERE COD_EMPR = 2) UPDATE GN_CCOST SET NOM_CCOS = "
         "COALESCE((SELECT MAX(NOM_CCOS) FROM X), NOM_CCOS) WHERE COD_EMPR = 1",
@@ -494,6 +499,36 @@ TEST_P(AuthorizationTest, ReadsInsideWritesSeeOnlyTheSessionsCompanies) {
             .AsString()
             .trimmed(),
         QStringLiteral("OPERACIONES"));
+}
+
+// A session transaction rolled back after a client's write over the company views leaves the
+// tables as the server's own statements and the next client texts expect them.
+TEST_P(AuthorizationTest, RollbackOfAUnitKeepsTheCompanyViewsInStep) {
+    auto c = Server().Connect(kOneCompany, kPassword);
+    c->AS_Call(QString::fromLatin1(Wire::kBeginUnit), {});
+    EXPECT_EQ(
+        Run(*c, false,
+            QStringLiteral("UPDATE GN_CCOST SET NOM_CCOS = (SELECT MAX(B.NOM_CCOS) FROM GN_CCOST B WHERE "
+                           "B.COD_EMPR = 1) WHERE COD_EMPR = 1 AND COD_CCOS = 100")),
+        QString());
+    c->AS_Call(QString::fromLatin1(Wire::kRollbackUnit), {});
+    TDeltaRow mod;
+    mod.kind = TUpdateKind::ukModify;
+    mod.oldValues = {{QStringLiteral("COD_EMPR"), 1}, {QStringLiteral("COD_CCOS"), 200}};
+    mod.newValues = {{QStringLiteral("NOM_CCOS"), QStringLiteral("DESPUES")}};
+    const TApplyResult r = c->AS_ApplyUpdatesEx(QStringLiteral("DtsPTemporal"), {mod}, -1,
+                                                Variant(QStringLiteral("SELECT * FROM GN_CCOST")));
+    EXPECT_EQ(r.applied, 1) << (r.errors.isEmpty() ? std::string() : r.errors[0].message.toStdString());
+    const TProviderRecords n =
+        c->AS_GetRecords(QStringLiteral("DtsPTemporal"), {},
+                         Variant(QStringLiteral("SELECT COUNT(*) AS N FROM GN_CCOST WHERE COD_EMPR = 2")));
+    EXPECT_EQ(n.rows.at(0).at(0).AsInteger(), 0);
+    auto db = Server().OpenDb();
+    EXPECT_EQ(
+        Db::Scalar(*db, QStringLiteral("SELECT NOM_CCOS FROM GN_CCOST WHERE COD_EMPR = 1 AND COD_CCOS = 100"))
+            .AsString()
+            .trimmed(),
+        QStringLiteral("ADMINISTRACION"));
 }
 
 // An audit-trail row is always the session user's: one naming another user is refused, one without
