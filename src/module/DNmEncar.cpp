@@ -244,4 +244,8 @@ void TDtmNmEncar::QryNmEncarAfterScroll(TDataSet* DataSet) {
     c.porDiferencia = tipo == QLatin1String("D");
     c.horasReemplazo = tipo == QLatin1String("L");
     Vista().ControlesRegistro(c);
+    // A pass over the records with the controls disabled (an export, a group command) does not
+    // load three trees per record.
+    if (!QryNmEncar->ControlsDisabled())
+        Vista().UbicarArboles();
 }

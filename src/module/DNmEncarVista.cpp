@@ -43,6 +43,10 @@ void TNmEncarVistaSinForma::ControlesRegistro(const TControlesRegistro& c) {
                          SiNo(c.porDiferencia), SiNo(c.horasReemplazo));
 }
 
+void TNmEncarVistaSinForma::UbicarArboles() {
+    Llamadas << QStringLiteral("UbicarArboles");
+}
+
 bool TNmEncarVistaSinForma::ListaPlanta(TDateTime pDtFecInic, TDateTime pDtFecFina, qint32& pSmRmtPlan,
                                         QString& pStCodCarg, QString& pStCodEsca, double& pReCodEmpl) {
     Llamadas << QStringLiteral("ListaPlanta");

@@ -60,6 +60,9 @@ public:
         bool horasReemplazo = false;    // the replacement hours group shown
     };
     virtual void ControlesRegistro(const TControlesRegistro& controles) = 0;
+    // The three organisation-tree views (destination, employee, replaced employee) loaded with the
+    // shown record's trees, each with the node of the record's level selected.
+    virtual void UbicarArboles() = 0;
     // The vacancy picker: true and the chosen position's values when the user accepts one.
     virtual bool ListaPlanta(TDateTime pDtFecInic, TDateTime pDtFecFina, qint32& pSmRmtPlan,
                              QString& pStCodCarg, QString& pStCodEsca, double& pReCodEmpl) = 0;
@@ -99,6 +102,7 @@ public:
                                const QString& tipEmpl) override;
     void BorrarDatEmple() override;
     void ControlesRegistro(const TControlesRegistro& controles) override;
+    void UbicarArboles() override;
     bool ListaPlanta(TDateTime pDtFecInic, TDateTime pDtFecFina, qint32& pSmRmtPlan, QString& pStCodCarg,
                      QString& pStCodEsca, double& pReCodEmpl) override;
 };

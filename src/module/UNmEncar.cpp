@@ -126,6 +126,7 @@ public:
         F.HabilitarConceptoFijo(numero, nombre, visible, tipEmpl);
     }
     void BorrarDatEmple() override { F.BorrarDatEmple(); }
+    void UbicarArboles() override { F.UbicarArbolesRegistro(); }
     void ControlesRegistro(const TControlesRegistro& c) override {
         F.RGTIP_ACTU->setEnabled(c.tipoActualizacion);
         F.DBCBENC_UNIC->setEnabled(c.unicoYNovedad);
@@ -525,6 +526,16 @@ void TFrmNmEncar::LeerBanderas() {
 // ---------------------------------------------------------------------------------------------
 // Data, state and tab changes
 
+std::array<TFrmNmEncar::TVistaArbol, 3> TFrmNmEncar::VistasArbol() {
+    // A double click on the destination or the replaced tree takes its node as the record's
+    // level; the employee's tree takes nothing.
+    return {{{"COD_ARBG", "RMT_NIVG", "IDE_ARBG", VirtualStringTree1,
+              [this](QObject* s) { VirtualStringTree1DblClick(s); }},
+             {"COD_ARBO", "RMT_NIVE", "IDE_ARBO", VirtualStringTree2, [](QObject*) {}},
+             {"COD_ARBR", "RMT_NIVR", "IDE_ARBR", VirtualStringTree3,
+              [this](QObject* s) { VirtualStringTree3DblClick(s); }}}};
+}
+
 void TFrmNmEncar::dtsFrmDataChange(TDataSource* Sender, TField* Field) {
     TfrmFormaMaestro::dtsFrmDataChange(Sender, Field);
     ValidarParametros();
@@ -532,20 +543,9 @@ void TFrmNmEncar::dtsFrmDataChange(TDataSource* Sender, TField* Field) {
     // selected) through the tree data module.
     if (!Field || !DtmGnArbol)
         return;
-    // A double click on the destination or the replaced tree takes its node as the record's
-    // level; the employee's tree takes nothing.
-    const struct {
-        const char* arbol;
-        const char* nivel;
-        QTreeWidget* vista;
-        TNotifyEvent dobleClick;
-    } vistas[] = {
-        {"COD_ARBG", "RMT_NIVG", VirtualStringTree1, [this](QObject* s) { VirtualStringTree1DblClick(s); }},
-        {"COD_ARBO", "RMT_NIVE", VirtualStringTree2, [](QObject*) {}},
-        {"COD_ARBR", "RMT_NIVR", VirtualStringTree3, [this](QObject* s) { VirtualStringTree3DblClick(s); }}};
     const qint16 empresa = qint16(Application().Tag);
     const QString bi = QStringLiteral("BI");
-    for (const auto& v : vistas) {
+    for (const TVistaArbol& v : VistasArbol()) {
         if (Field->FieldName().compare(QLatin1String(v.arbol), Qt::CaseInsensitive) == 0) {
             DtmGnArbol->CargarArbol(0, Servidor(), bi, v.dobleClick, qint16(Field->AsInteger()), empresa,
                                     v.vista);
@@ -555,6 +555,27 @@ void TFrmNmEncar::dtsFrmDataChange(TDataSource* Sender, TField* Field) {
             DtmGnArbol->UbicarNodo(Servidor(), v.vista, bi, Field->AsInteger(), v.dobleClick,
                                    arbol ? qint16(arbol->AsInteger()) : qint16(0), empresa);
         }
+    }
+}
+
+void TFrmNmEncar::UbicarArbolesRegistro() {
+    TDataSet* q = Dtm() ? Dtm()->QryNmEncar : nullptr;
+    if (!DtmGnArbol || !q || !q->Active())
+        return;
+    const qint16 empresa = qint16(Application().Tag);
+    const QString bi = QStringLiteral("BI");
+    for (const TVistaArbol& v : VistasArbol()) {
+        const TField* arbol = q->FindField(QLatin1String(v.arbol));
+        const TField* nivel = q->FindField(QLatin1String(v.nivel));
+        const TField* ide = q->FindField(QLatin1String(v.identificador));
+        const qint16 codArbo = arbol && !arbol->IsNull() ? qint16(arbol->AsInteger()) : qint16(0);
+        // A record without a tree shows an empty view, never the tree of the record before it.
+        DtmGnArbol->CargarArbol(0, Servidor(), bi, v.dobleClick, codArbo, empresa, v.vista);
+        if (!nivel || nivel->IsNull())
+            continue;
+        const QString identificador = ide && !ide->IsNull() ? ide->AsString().trimmed() : QString();
+        DtmGnArbol->UbicarNodo(Servidor(), v.vista, identificador.isEmpty() ? bi : identificador,
+                               nivel->AsInteger(), v.dobleClick, codArbo, empresa);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <array>
 #include <memory>
 
 class INmEncarVista;
@@ -139,6 +140,8 @@ public:
     // The focused node of the destination or the replaced tree taken as the record's level.
     void VirtualStringTree1DblClick(QObject* Sender);
     void VirtualStringTree3DblClick(QObject* Sender);
+    // The three tree views loaded with the shown record's trees and levels (after every move).
+    void UbicarArbolesRegistro();
     // The destination's level record typed into its edit must be a node of the destination tree.
     void DBErmt_niveExit(QObject* Sender);
     // The lookups of positions, states, movements, chains, related positions and persons.
@@ -224,6 +227,15 @@ private:
     TDBCheckBox* NuevoCheck(QWidget* parent, const QString& campo, const QString& caption);
     TQPField* NuevaLupa(QWidget* parent, const QString& nombre, int tag = 0);
     QTreeWidget* NuevoArbol(QWidget* parent, const QString& nombre);
+
+    // A tree view with the record's fields of its tree, level record and tree identifier, and the
+    // handler of its double click.
+    struct TVistaArbol {
+        const char *arbol, *nivel, *identificador;
+        QTreeWidget* vista;
+        TNotifyEvent dobleClick;
+    };
+    std::array<TVistaArbol, 3> VistasArbol();
 
     // Puts the data module's dataset under the form's controls and its server under the dataset.
     void EnlazarModuloDatos();

@@ -989,7 +989,8 @@ TEST_P(FrmNmEncarTest, ShowingTheFormStartsTheSessionOnce) {
 
 // Moving to another record sets the controls that follow its type and state: the update type and
 // its check boxes for Total and Comisión (locked again for a late one), the revoking person for a
-// revoked one, the difference check box for type D and the hours group for time control.
+// revoked one, the difference check box for type D and the hours group for time control; the three
+// tree views show the record's trees and levels.
 TEST_P(FrmNmEncarTest, ScrollingSetsTheControlsOfEachRecordsTypeAndState) {
     struct Caso {
         int rmt;
@@ -1011,14 +1012,38 @@ TEST_P(FrmNmEncarTest, ScrollingSetsTheControlsOfEachRecordsTypeAndState) {
                            "WHERE COD_EMPR = 1 AND RMT_ENCA = %4")
                 .arg(QLatin1String(c.tipo), QLatin1String(c.estado), QLatin1String(c.atrasado))
                 .arg(c.rmt));
+    // The first record's destination is the employee's own unit; the third has none.
+    Sql("UPDATE NM_ENCAR SET COD_ARBG = COD_ARBO, IDE_ARBG = IDE_ARBO, RMT_NIVG = RMT_NIVE "
+        "WHERE COD_EMPR = 1 AND RMT_ENCA = 1");
+    Sql("UPDATE NM_ENCAR SET COD_ARBG = NULL, RMT_NIVG = NULL WHERE COD_EMPR = 1 AND RMT_ENCA = 3");
     TFrmNmEncar* form = Iniciar();
     ASSERT_NE(form, nullptr);
     form->DBQbe1->Qquery(QString());
     SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    int nodos = 0;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.rmt);
         ASSERT_TRUE(q->Locate(QStringLiteral("RMT_ENCA"), c.rmt));
         ASSERT_EQ(q->FieldByName("TIP_ENCA")->AsString().trimmed(), QLatin1String(c.tipo));
+        // Each tree view shows the record's tree with its level's node selected.
+        const std::tuple<const char*, const char*, QTreeWidget*> arboles[] = {
+            {"COD_ARBG", "RMT_NIVG", form->VirtualStringTree1},
+            {"COD_ARBO", "RMT_NIVE", form->VirtualStringTree2},
+            {"COD_ARBR", "RMT_NIVR", form->VirtualStringTree3}};
+        for (const auto& [arbol, nivel, vista] : arboles) {
+            SCOPED_TRACE(arbol);
+            if (q->FieldByName(QLatin1String(arbol))->IsNull()) {
+                EXPECT_EQ(vista->topLevelItemCount(), 0);
+                continue;
+            }
+            EXPECT_GT(vista->topLevelItemCount(), 0);
+            if (q->FieldByName(QLatin1String(nivel))->IsNull())
+                continue;
+            ASSERT_NE(vista->currentItem(), nullptr);
+            EXPECT_EQ(TDtmGnArbol::DatosNodo(vista->currentItem()).RMT_ANIV,
+                      q->FieldByName(QLatin1String(nivel))->AsInteger());
+            ++nodos;
+        }
         EXPECT_EQ(form->RGTIP_ACTU->isEnabled(), c.actualizacion);
         EXPECT_EQ(form->DBCBENC_UNIC->isEnabled(), c.unicoYNovedad);
         EXPECT_EQ(form->DBCBNOV_EMRE->isEnabled(), c.unicoYNovedad);
@@ -1027,6 +1052,7 @@ TEST_P(FrmNmEncarTest, ScrollingSetsTheControlsOfEachRecordsTypeAndState) {
         EXPECT_EQ(form->DBCBPOR_DIEN->isEnabled(), c.diferencia);
         EXPECT_EQ(!form->GroupBox11->isHidden(), c.horas);
     }
+    EXPECT_GE(nodos, 3);
     // The navigator's next button moves the record the same way.
     ASSERT_TRUE(q->Locate(QStringLiteral("RMT_ENCA"), 3));
     EXPECT_TRUE(form->DBCBPOR_DIEN->isEnabled());
