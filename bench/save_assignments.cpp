@@ -1,7 +1,9 @@
 // Saves 1,000 new assignments through the module's real save path (the record check, the save
 // unit, the apply, the detail row and the audit trail) over loopback, on SQLite and (when
-// ZEL_TEST_PG names a database) on PostgreSQL, and prints p50/p95 per save and the requests per
-// save; the reference is a single-row apply through the same connection in the same run.
+// ZEL_TEST_PG names a database) on PostgreSQL, and prints p50/p95 per save and the requests (round
+// trips) per new assignment, from the new record to its committed save, and of those in the save
+// itself, with what the first two asked for; the reference is a single-row apply through the same
+// connection in the same run.
 //
 //   bench_save_assignments [saves, default 1000]
 
@@ -11,6 +13,7 @@
 #include "framework/forms/USessionWrites.h"
 #include "module/DNmEncar.h"
 #include "platform/core/Exceptions.h"
+#include "platform/data/UnitBatch.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
 #include "remote/RemoteConnection.h"
@@ -57,7 +60,14 @@ public:
         return FS.AS_ApplyUpdatesEx(p, d, maxErrors, text);
     }
     TCallResult AS_Call(const QString& m, const VariantList& in) override {
-        Note(QStringLiteral("call ") + m);
+        QString what = QStringLiteral("call ") + m;
+        // The requests a save unit's begin, its commit or a batch carries.
+        if (!in.isEmpty() &&
+            (m == QLatin1String(UnitBatch::kBegin) || m == QLatin1String(UnitBatch::kCommit) ||
+             m == QLatin1String(UnitBatch::kBatch)))
+            for (const UnitBatch::TItem& i : UnitBatch::DecodeItems(in[0]))
+                what += (i.apply ? QStringLiteral(" + apply ") : QStringLiteral(" + call ")) + i.name;
+        Note(what);
         return FS.AS_Call(m, in);
     }
 
@@ -148,7 +158,7 @@ void Run(const char* engine, const QString& url, int saves) {
     TDataSet* q = dtm.QryNmEncar;
     auto f = [q](const char* c) { return q->FieldByName(QString::fromLatin1(c)); };
     std::vector<double> times;
-    long requests = 0;
+    long requests = 0, posting = 0;
     int failed = 0;
     const QDate base(2030, 1, 1);
     for (int i = 0; i < saves; ++i) {
@@ -175,6 +185,7 @@ void Run(const char* engine, const QString& url, int saves) {
         f("COD_ESCR")->SetAsString(QStringLiteral("5"));
         f("TIP_ACTU")->SetAsString(QStringLiteral("N"));
         f("RMT_NIVG")->SetAsInteger(1);
+        const long atPost = server.requests;
         QElapsedTimer t;
         t.start();
         try {
@@ -187,16 +198,19 @@ void Run(const char* engine, const QString& url, int saves) {
         }
         times.push_back(t.nsecsElapsed() / 1e6);
         requests += server.requests - before;
+        posting += server.requests - atPost;
         if (i < 2)
-            std::printf("%-10s save %d: %ld requests (%s)\n", engine, i + 1, server.requests - before,
+            std::printf("%-10s new assignment %d: %ld requests (%s)\n", engine, i + 1,
+                        server.requests - before,
                         server.seen.join(QStringLiteral(", ")).toUtf8().constData());
     }
     const double p50 = Percentile(times, 0.5), p95 = Percentile(times, 0.95);
     const double r50 = Percentile(ref, 0.5), r95 = Percentile(ref, 0.95);
+    const double n = times.empty() ? 1.0 : double(times.size());
     std::printf("%-10s %d saves (%d refused): p50 %.2f ms (%.1fx a single-row apply), p95 %.2f ms (%.1fx), "
-                "%.1f requests per save\n",
+                "%.1f requests per new assignment, %.1f of them in its save\n",
                 engine, int(times.size()), failed, p50, r50 > 0 ? p50 / r50 : 0, p95, r95 > 0 ? p95 / r95 : 0,
-                times.empty() ? 0.0 : double(requests) / double(times.size()));
+                double(requests) / n, double(posting) / n);
     std::printf("%-10s single-row apply: p50 %.2f ms, p95 %.2f ms\n", engine, r50, r95);
     Application().Tag = 0;
 }

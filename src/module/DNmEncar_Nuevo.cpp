@@ -11,26 +11,10 @@
 #include "platform/data/Params.h"
 #include "platform/ui/DialogService.h"
 
-#include <QElapsedTimer>
-
 namespace {
 
 void Texto(TDataSet* ds, const char* campo, const QString& valor) {
     ds->FieldByName(QString::fromLatin1(campo))->SetAsString(valor);
-}
-
-// The server's clock as last read: the reading, the server it came from and the monotonic time
-// elapsed here since. One reading serves a minute.
-struct TReloj {
-    IAppServer* server = nullptr;
-    TDateTime leida;
-    QElapsedTimer desde;
-};
-constexpr qint64 kVigenciaRelojMs = 60 * 1000;
-
-TReloj& Reloj() {
-    static TReloj reloj;
-    return reloj;
 }
 
 } // namespace
@@ -67,19 +51,12 @@ TDateTime TDtmNmEncar::FechaServidor() const {
     if (!FRemoteServer)
         throw EDatabaseError(
             QStringLiteral("%1: no hay conexión con el servidor de aplicaciones").arg(objectName()));
-    // Between readings the server's time is the last reading plus the time elapsed here on a
-    // monotonic clock (a change of this machine's clock does not move it), in the whole seconds
-    // the server answers: every row of a save takes the server's time without asking for it.
-    TReloj& reloj = Reloj();
-    if (reloj.server == FRemoteServer && reloj.desde.isValid() && reloj.desde.elapsed() <= kVigenciaRelojMs)
-        return reloj.leida + double(reloj.desde.elapsed() / 1000) / 86400.0;
+    // The session's server answers from its last reading of the clock (TWriteCountingAppServer):
+    // the rows of a save take the server's time without a request each.
     const TCallResult r = FRemoteServer->AS_Call(QStringLiteral("BuscarFechaServidor"), {});
     if (!r.error.isEmpty())
         throw Exception(r.error);
-    reloj.server = FRemoteServer;
-    reloj.leida = r.result.AsDateTime();
-    reloj.desde.start();
-    return reloj.leida;
+    return r.result.AsDateTime();
 }
 
 void TDtmNmEncar::QryNmEncarBeforeInsert(TDataSet* DataSet) {

@@ -2,8 +2,10 @@
 
 #include "framework/data/USClientDataSet.h"
 #include "framework/forms/UGnLibre.h"
+#include "framework/forms/USessionWrites.h"
 #include "platform/core/Exceptions.h"
 #include "platform/ui/Application.h"
+#include "server/db/DbConnection.h"
 #include "server/db/DbUtil.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ServerFixture.h"
@@ -28,6 +30,43 @@ const double kSubdirector = 52345678;   // contract 2017-0034 since 1 Aug 2017, 
 const double kTechnician = 79888111;    // contract 2014-0019, covers vacancy 16 from 13 Jan to 30 Jun 2026
 const double kTransitory = 1026777888;  // contract 2023-0009, time control on 16 Feb 2026 (8-12, 14-18)
 const double kTechnician2 = 1015222333; // contract 2018-0050, plan position 10
+
+// The connection as the data module sees it, every request it sends counted and named.
+class TContados final : public IAppServer {
+public:
+    explicit TContados(IAppServer& s) : FS(s) {}
+    QStringList vistos;
+    TProviderRecords AS_GetRecords(const QString& p, const QList<TProviderParam>& params,
+                                   const Variant& text) override {
+        vistos << QStringLiteral("records ") + p;
+        return FS.AS_GetRecords(p, params, text);
+    }
+    TPackedRecords AS_GetPackedRecords(const QString& p, const QList<TProviderParam>& params,
+                                       const Variant& text) override {
+        vistos << QStringLiteral("records ") + p;
+        return FS.AS_GetPackedRecords(p, params, text);
+    }
+    TApplyResult AS_ApplyUpdates(const QString& p, const std::vector<TDeltaRow>& d) override {
+        vistos << QStringLiteral("apply ") + p;
+        return FS.AS_ApplyUpdates(p, d);
+    }
+    TApplyResult AS_ApplyUpdatesEx(const QString& p, const std::vector<TDeltaRow>& d, int maxErrors,
+                                   const Variant& text) override {
+        vistos << QStringLiteral("apply ") + p;
+        return FS.AS_ApplyUpdatesEx(p, d, maxErrors, text);
+    }
+    TCallResult AS_Call(const QString& m, const VariantList& in) override {
+        // A request that carries others says so.
+        vistos << QStringLiteral("call ") + m +
+                      (in.isEmpty() || m.startsWith(QLatin1String("Ejecutar"))
+                           ? QString()
+                           : QStringLiteral(" (con solicitudes)"));
+        return FS.AS_Call(m, in);
+    }
+
+private:
+    IAppServer& FS;
+};
 
 class DNmEncarGrabarTest : public ServerDbTest {
 protected:
@@ -526,6 +565,73 @@ TEST_P(DNmEncarGrabarTest, APercentageOutsideZeroToHundredIsRefused) {
         Q()->Cancel();
     }
     EXPECT_EQ(FilasDelDirector(), 0);
+}
+
+// Through the session's server as the forms give it (it carries the save unit's begin and commit):
+// a new assignment on a warm session takes at most eight requests, its save seven, and the
+// save unit costs none of its own.
+TEST_P(DNmEncarGrabarTest, AWarmNewAssignmentTakesAtMostEightRequests) {
+    TContados contados(Conn());
+    TWriteCountingAppServer sesion(&contados);
+    FDtm->SetRemoteServer(&sesion);
+    qsizetype alGrabar = 0;
+    auto nuevo = [&](int mes) {
+        NuevoValido();
+        F("TIP_ACTU")->SetAsString(QStringLiteral("N"));
+        F("RMT_NIVG")->SetAsInteger(1);
+        for (const char* campo : {"FEC_INIC", "FEC_IENC"})
+            F(campo)->SetAsDateTime(Day(2026, mes, 1));
+        F("FEC_FINA")->SetAsDateTime(Day(2026, mes, 28));
+        alGrabar = contados.vistos.size();
+        Q()->Post();
+        EXPECT_EQ(Q()->State(), dsBrowse);
+    };
+    nuevo(10);
+    contados.vistos.clear();
+    nuevo(11);
+    const QString vistos = contados.vistos.join(QStringLiteral(", "));
+    EXPECT_LE(contados.vistos.size(), 8) << vistos.toStdString();
+    EXPECT_LE(contados.vistos.size() - alGrabar, 7) << vistos.toStdString();
+    EXPECT_FALSE(contados.vistos.contains(QStringLiteral("call IniciarTransaccion"))) << vistos.toStdString();
+    EXPECT_FALSE(contados.vistos.contains(QStringLiteral("call ConfirmarTransaccion")))
+        << vistos.toStdString();
+    EXPECT_EQ(contados.vistos.count(QStringLiteral("call BuscarFechaServidor")), 0) << vistos.toStdString();
+    EXPECT_EQ(FilasDelDirector(), 2);
+    EXPECT_EQ(Filas(QStringLiteral("NM_DEENC WHERE COD_EMPR = :E AND COD_EMPL = :C"), {1, kDirector}), 2);
+    FDtm->SetRemoteServer(&Conn());
+}
+
+// The detail row's apply carries the save's commit: when the database refuses the row, nothing of
+// the save is kept (the assignment applied before it in the same unit included) and the record
+// stays as the user left it; once the row is taken, the same record is saved.
+TEST_P(DNmEncarGrabarTest, ARefusedDetailRowKeepsNothingOfTheSaveItsCommitWentWith) {
+    TWriteCountingAppServer sesion(&Conn());
+    FDtm->SetRemoteServer(&sesion);
+    auto db = Server().OpenDb();
+    if (IsPg()) {
+        db->ExecScript(QStringLiteral("CREATE FUNCTION zel_rechazo() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                                      "BEGIN RAISE EXCEPTION 'rechazado por la prueba'; END $$"));
+        db->ExecScript(QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE INSERT ON NM_DEENC FOR EACH ROW "
+                                      "EXECUTE FUNCTION zel_rechazo()"));
+    } else {
+        db->ExecScript(QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE INSERT ON NM_DEENC BEGIN SELECT "
+                                      "RAISE(ABORT, 'rechazado por la prueba'); END"));
+    }
+    NuevoValido();
+    F("RMT_NIVG")->SetAsInteger(1);
+    const QString fallo = Failure([&] { Q()->Post(); });
+    EXPECT_TRUE(fallo.contains(QStringLiteral("Problemas Insertando registro en Tabla de Detalle Encargos")))
+        << fallo.toStdString();
+    EXPECT_EQ(Q()->State(), dsInsert);
+    EXPECT_EQ(FilasDelDirector(), 0);
+
+    db->ExecScript(IsPg() ? QStringLiteral("DROP TRIGGER zel_rechazo ON NM_DEENC")
+                          : QStringLiteral("DROP TRIGGER zel_rechazo"));
+    Q()->Post();
+    EXPECT_EQ(Q()->State(), dsBrowse);
+    EXPECT_EQ(FilasDelDirector(), 1);
+    EXPECT_EQ(Filas(QStringLiteral("NM_DEENC WHERE COD_EMPR = :E AND COD_EMPL = :C"), {1, kDirector}), 1);
+    FDtm->SetRemoteServer(&Conn());
 }
 
 ZEL_SERVER_DB_TESTS(DNmEncarGrabarTest);

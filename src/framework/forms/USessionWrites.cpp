@@ -13,6 +13,9 @@ struct TWriteNote {
     ~TWriteNote() { NoteSessionWrite(); }
 };
 
+// How long one reading of the server clock serves.
+constexpr qint64 kClockReadingMs = 60 * 1000;
+
 bool Is(const QString& method, const char* name) {
     return method.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
@@ -32,6 +35,21 @@ void TWriteCountingAppServer::SetInner(IAppServer* inner) {
     // A unit never continues on another server.
     FUnit = TUnit::None;
     FCommitNext = false;
+    FClockAge.invalidate();
+}
+
+TCallResult TWriteCountingAppServer::Clock(const QString& method, const VariantList& in) {
+    TCallResult r;
+    if (FClockAge.isValid() && FClockAge.elapsed() <= kClockReadingMs) {
+        r.result = FClockRead + double(FClockAge.elapsed() / 1000) / 86400.0;
+        return r;
+    }
+    r = Server().AS_Call(method, in);
+    if (r.error.isEmpty() && r.result.VarType() == TVarType::Date) {
+        FClockRead = r.result.AsDateTime();
+        FClockAge.start();
+    }
+    return r;
 }
 
 IAppServer& TWriteCountingAppServer::Server() const {
@@ -186,7 +204,7 @@ TCallResult TWriteCountingAppServer::AS_Call(const QString& method, const Varian
         return server.AS_Call(method, in);
     }
     if (IsReadOnlyMethod(method))
-        return server.AS_Call(method, in);
+        return in.isEmpty() ? Clock(method, in) : server.AS_Call(method, in);
     TWriteNote note;
     if (FUnit != TUnit::Held)
         return server.AS_Call(method, in);

@@ -3,6 +3,7 @@
 #include "platform/data/IAppServer.h"
 #include "platform/data/UnitBatch.h"
 
+#include <QElapsedTimer>
 #include <QtGlobal>
 
 // Writes sent to the application server from this process. Every apply and every remote method
@@ -19,7 +20,9 @@ void NoteSessionWrite();
 //
 // It also saves the round trips of a save unit's begin and end: IniciarTransaccion is held until
 // the unit's first write and sent carrying it (a unit that writes nothing sends nothing at all),
-// and the apply a dataset names as the unit's last write carries ConfirmarTransaccion.
+// and the apply a dataset names as the unit's last write carries ConfirmarTransaccion. The server
+// clock (BuscarFechaServidor) is read once a minute: between readings it answers the last reading
+// plus the time elapsed here on a monotonic clock, in the server's whole seconds.
 class TWriteCountingAppServer : public IAppServer, public ISaveUnitCarrier {
 public:
     explicit TWriteCountingAppServer(IAppServer* inner = nullptr) : FInner(inner) {}
@@ -57,7 +60,11 @@ private:
     TApplyResult Apply(int variant, const QString& provider, const std::vector<TDeltaRow>& delta,
                        int maxErrors, const Variant& commandText);
 
+    TCallResult Clock(const QString& method, const VariantList& in);
+
     IAppServer* FInner = nullptr;
+    TDateTime FClockRead;    // the server clock at its last reading
+    QElapsedTimer FClockAge; // time since that reading (invalid: none yet)
     TUnit FUnit = TUnit::None;
     bool FCommitNext = false;
     QString FCommitFailure;
