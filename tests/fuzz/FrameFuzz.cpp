@@ -12,6 +12,22 @@
 
 namespace {
 
+// The frames of a streamed records answer (header, chunks, end mark) to request 2.
+std::vector<QByteArray> StreamedFrames() {
+    std::vector<QByteArray> frames;
+    Wire::RecordsWriter w(2, true, 1024, Wire::kDefaultMaxFrameBytes,
+                          [&](const QByteArray& p) { frames.push_back(p); });
+    w.SetFields({{QStringLiteral("A"), TFieldType::ftInteger, 0, true, true},
+                 {QStringLiteral("B"), TFieldType::ftFixedChar, 4, false, false}});
+    for (int i = 0; i < 300; ++i) {
+        w.Value(Variant(i));
+        w.Text("ñu", 3);
+        w.EndRow();
+    }
+    w.Finish();
+    return frames;
+}
+
 QList<QByteArray> Seeds() {
     TDeltaRow row;
     row.kind = TUpdateKind::ukModify;
@@ -39,7 +55,10 @@ QList<QByteArray> Seeds() {
             Wire::EncodeRecordsAnswer(2, rec),
             Wire::EncodeCallAnswer(1, call),
             Wire::EncodeApplyAnswer(3, apply),
-            Wire::EncodeFault(5, QStringLiteral("x"))};
+            Wire::EncodeFault(5, QStringLiteral("x")),
+            StreamedFrames().front(),
+            StreamedFrames()[1],
+            StreamedFrames().back()};
 }
 
 QByteArray Mutate(QRandomGenerator& rng, QByteArray b) {
@@ -86,6 +105,17 @@ bool Decode(const QByteArray& payload) {
     try {
         Wire::DecodeValue(payload);
     } catch (const Exception&) {
+    }
+    // As the first frame of a records answer, and as a later frame of a streamed one.
+    static const QByteArray header = StreamedFrames().front();
+    for (int later = 0; later < 2; ++later) {
+        try {
+            Wire::RecordsReader reader(2);
+            if (later)
+                reader.Feed(header);
+            reader.Feed(payload);
+        } catch (const Exception&) {
+        }
     }
     return true;
 }
