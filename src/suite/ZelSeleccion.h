@@ -37,6 +37,9 @@ struct TZelServicios {
     void (*Cambio)(void* Contexto);
     // Opens the form's dynamic report with this record number.
     void (*AbrirReporte)(void* Contexto, int Numero);
+    // The form's connection as it is now (an IAppServer*); null once the form is gone. A window
+    // that outlives the call asks it before each use instead of keeping the one it was given.
+    void* (*Conexion)(void* Contexto);
 };
 
 } // extern "C"

@@ -127,6 +127,10 @@ TZelServicios Servicios(TfrmFormaMaestro* forma, void (*cambio)(void*)) {
                 ShowNotAvailable(QStringLiteral("Reportes Dinámicos"));
         });
     };
+    s.Conexion = [](void* contexto) -> void* {
+        TfrmFormaMaestro* f = FormaDe(contexto);
+        return f ? f->Servidor() : nullptr;
+    };
     return s;
 }
 

@@ -8,6 +8,8 @@
 
 class IAppServer;
 
+#include "suite/ZelSeleccion.h"
+
 struct TGraficaGuardada {
     int Numero = 0;           // RMT_DGRA
     QString Nombre;           // NOM_DGRA
@@ -18,6 +20,12 @@ struct TGraficaGuardada {
 class TDGraficas {
 public:
     TDGraficas(IAppServer* servidor, const QString& programa) : FServidor(servidor), FPrograma(programa) {}
+    // Over the form's connection as it is now, when the form offers it; else over `inicial`.
+    static TDGraficas Vigente(const TZelServicios& servicios, IAppServer* inicial, const QString& programa) {
+        if (servicios.Conexion)
+            return TDGraficas(static_cast<IAppServer*>(servicios.Conexion(servicios.Contexto)), programa);
+        return TDGraficas(inicial, programa);
+    }
 
     // Every graph of the program, by number. Raises std::runtime_error when the server refuses.
     QList<TGraficaGuardada> Listar() const;

@@ -221,7 +221,7 @@ void TFrmGrafica::Guardar() {
     TGraficaGuardada g{FNumero, nombre, CmbCategoria->currentData().toString(),
                        CmbValor->currentData().toString(), CmbTipo->currentData().toString()};
     try {
-        const TDGraficas datos(FServidor, FPrograma);
+        const TDGraficas datos = TDGraficas::Vigente(FServicios, FServidor, FPrograma);
         if (FNumero > 0)
             datos.Actualizar(g, true);
         else

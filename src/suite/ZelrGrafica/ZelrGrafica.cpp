@@ -36,7 +36,8 @@ void Error(const TZelServicios& sv, const QString& prefijo, const std::exception
 class TFrmListaGraficas : public QWidget {
 public:
     TFrmListaGraficas(IAppServer* servidor, const QString& programa, const TZelServicios& sv, bool eliminar)
-        : QWidget(nullptr, Qt::Window), FDatos(servidor, programa), FServicios(sv), FEliminar(eliminar) {
+        : QWidget(nullptr, Qt::Window), FServidor(servidor), FPrograma(programa), FServicios(sv),
+          FEliminar(eliminar) {
         setObjectName(eliminar ? QStringLiteral("FrmEliminarGraficas") : QStringLiteral("FrmEditarGraficas"));
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowTitle(eliminar ? QStringLiteral("Eliminar Gráficas") : QStringLiteral("Editar Gráficas"));
@@ -69,7 +70,7 @@ public:
 
     bool Llenar() {
         try {
-            FGraficas = FDatos.Listar();
+            FGraficas = Datos().Listar();
         } catch (const std::exception& e) {
             Error(FServicios, QStringLiteral("No fue posible leer las gráficas: "), e);
             return false;
@@ -95,7 +96,7 @@ private:
                             QStringLiteral("¿Realmente desea eliminar la gráfica \"%1\"?").arg(g.Nombre),
                             ZEL_MB_YESNO | ZEL_MB_ICONQUESTION) != ZEL_IDYES)
                     return;
-                FDatos.Eliminar(g.Numero);
+                Datos().Eliminar(g.Numero);
             } else {
                 g.Nombre = EdtNombre->text().trimmed();
                 if (g.Nombre.isEmpty()) {
@@ -103,7 +104,7 @@ private:
                             ZEL_MB_OK | ZEL_MB_ICONERROR);
                     return;
                 }
-                FDatos.Actualizar(g, false);
+                Datos().Actualizar(g, false);
             }
         } catch (const std::exception& e) {
             Error(FServicios,
@@ -119,7 +120,10 @@ private:
             LstGraficas->setCurrentRow(fila);
     }
 
-    TDGraficas FDatos;
+    TDGraficas Datos() const { return TDGraficas::Vigente(FServicios, FServidor, FPrograma); }
+
+    IAppServer* FServidor;
+    QString FPrograma;
     TZelServicios FServicios;
     bool FEliminar;
     QList<TGraficaGuardada> FGraficas;

@@ -251,6 +251,20 @@ TEST_P(UgnnormaLibrerias, AKeptChartWhoseColumnIsNotInTheSelectionSaysSo) {
         QStringLiteral("La gráfica \"Salarios\" usa la columna VAL_SALA, que no está en la selección."));
 }
 
+TEST_P(UgnnormaLibrerias, AChartWindowThatOutlivesItsFormSavesNothing) {
+    TFrmPrueba& f = Abrir();
+    f.SpdBttnGraphClick(f.SpdBttnGraph);
+    QPointer<QWidget> w = Ventana(QStringLiteral("FrmGrafica"));
+    ASSERT_TRUE(w);
+    Form.reset();
+    w->findChild<QLineEdit*>(QStringLiteral("EdtNombre"))->setText(QStringLiteral("Huérfana"));
+    w->findChild<QPushButton*>(QStringLiteral("BtnGuardar"))->click();
+    EXPECT_EQ(Dialogos.Last().text,
+              QStringLiteral(
+                  "No fue posible guardar la gráfica: No hay conexión con el servidor de aplicaciones."));
+    EXPECT_TRUE(GraficasEnServidor().isEmpty());
+}
+
 TEST_P(UgnnormaLibrerias, MailAttachesTheSelectionAsCsvAndNeverThePassword) {
     TFrmPrueba& f = Abrir();
     HMODULE h = LoadLibrary(QStringLiteral("ZelCorreo.dll"));

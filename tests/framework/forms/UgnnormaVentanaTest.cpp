@@ -293,15 +293,12 @@ TEST_P(UgnnormaVentana, CommandsNotBuiltYetSayTheyAreNotAvailable) {
         {boton(f.spbReporte), QStringLiteral("Imprimir")},
         {boton(f.spbPreview), QStringLiteral("Presentación Preliminar")},
         {boton(f.SpdBttnReportes), QStringLiteral("Reportes Dinámicos")},
-        {boton(f.SpdBttnGraph), QStringLiteral("Gráficas")},
         {boton(f.SpBAyuda), QStringLiteral("Combinación con Word")},
         {boton(f.SpExportaExcel), QStringLiteral("Exportar a Excel")},
         {boton(f.spAccessExport), QStringLiteral("Exportar a MS Access")},
-        {boton(f.SpdBttnCorreo), QStringLiteral("Correo")},
         {menu(f.Imprimir1), QStringLiteral("Imprimir")},
         {menu(f.LogRegistro1), QStringLiteral("Por Registro")},
         {menu(f.LogGeneral2), QStringLiteral("General")},
-        {menu(f.GenerarReportes1), QStringLiteral("Generar Reportes")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre.toStdString());
