@@ -3,6 +3,7 @@
 // the ratios. Usage: bench_dataset_engine [rows]
 #include "../tests/platform/data/LocalAppServer.cpp"
 
+#include "BenchSupport.h"
 #include "platform/data/ClientDataSet.h"
 
 #include <QCoreApplication>
@@ -13,7 +14,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -25,22 +25,6 @@ double Seconds(Clock::time_point since) {
 
 std::size_t HeapInUse() {
     return mallinfo2().uordblks;
-}
-
-// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
-std::size_t StatusBytes(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stoull(line.substr(prefix.size())) * 1024;
-    return 0;
-}
-
-// Starts measuring the peak resident size afresh.
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // The bytes the values themselves take: 8 a number or date, a text's UTF-8 bytes.
@@ -149,13 +133,13 @@ int main(int argc, char** argv) {
     const double raw = RawBytesPerRow(server.Handle());
     malloc_trim(0);
     const std::size_t heapBefore = HeapInUse();
-    const std::size_t rssBefore = StatusBytes("VmRSS");
-    ResetPeak();
+    const std::size_t rssBefore = Bench::StatusBytes("VmRSS");
+    Bench::ResetPeak();
     auto t0 = Clock::now();
     cds.Open();
     const double open = Seconds(t0);
     const std::size_t heapAfter = HeapInUse();
-    const std::size_t peak = StatusBytes("VmHWM");
+    const std::size_t peak = Bench::StatusBytes("VmHWM");
 
     t0 = Clock::now();
     long long engineSum = 0;

@@ -9,6 +9,8 @@
 // With a picture file the form, as it stands after the open, is also saved there (run it under a
 // display server, Xvfb for one, with QT_QPA_PLATFORM=xcb for the desktop's fonts).
 
+#include "BenchSupport.h"
+
 #include "framework/controls/UTervixDBgrid.h"
 #include "module/DNmEncar.h"
 #include "module/ModuleForms.h"
@@ -26,10 +28,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <cstdio>
 
@@ -181,14 +180,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         // A schema of its own, dropped at the end.
-        const QString schema = QStringLiteral("zo_%1_%2")
-                                   .arg(QCoreApplication::applicationPid())
-                                   .arg(QRandomGenerator::global()->generate() & 0xffff);
-        QUrl u(pg);
-        QUrlQuery q(u);
-        q.addQueryItem(QStringLiteral("schema"), schema);
-        u.setQuery(q);
-        Run("postgresql", u.toString(), rows, QString());
+        QString schema;
+        const QString url = Bench::SchemaUrl(pg, "zo", schema);
+        Run("postgresql", url, rows, QString());
         OpenDatabase(pg)->ExecScript(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().toUtf8().constData());

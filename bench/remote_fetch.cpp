@@ -7,6 +7,8 @@
 // On PostgreSQL when ZEL_TEST_PG names a database (a schema of its own, dropped at the end).
 //
 //   bench_remote_fetch [--rows N] [--runs R] [--big M (0: none)]
+#include "BenchSupport.h"
+
 #include "platform/data/ClientDataSet.h"
 #include "remote/RemoteConnection.h"
 #include "remote/RemoteListener.h"
@@ -15,18 +17,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <libpq-fe.h>
 #include <malloc.h>
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -210,21 +207,6 @@ TRead DirectPg(const QString& baseUrl, const QString& schema, const QString& tab
     return out;
 }
 
-std::size_t StatusBytes(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stoull(line.substr(prefix.size())) * 1024;
-    return 0;
-}
-
-// Starts measuring the peak resident size afresh.
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 struct TOpen {
     qint64 ns = 0;
     int rows = 0;
@@ -242,8 +224,8 @@ TOpen OpenRemote(RemoteConnection& connection, const QString& table, bool measur
     if (measure) {
         malloc_trim(0);
         heapBefore = mallinfo2().uordblks;
-        rssBefore = StatusBytes("VmRSS");
-        ResetPeak();
+        rssBefore = Bench::StatusBytes("VmRSS");
+        Bench::ResetPeak();
     }
     QElapsedTimer t;
     t.start();
@@ -252,7 +234,7 @@ TOpen OpenRemote(RemoteConnection& connection, const QString& table, bool measur
     o.ns = t.nsecsElapsed();
     if (measure && o.rows > 0) {
         o.heapPerRow = double(mallinfo2().uordblks - heapBefore) / o.rows;
-        o.peakPerRow = double(StatusBytes("VmHWM") - rssBefore) / o.rows;
+        o.peakPerRow = double(Bench::StatusBytes("VmHWM") - rssBefore) / o.rows;
     }
     return o;
 }
@@ -362,15 +344,10 @@ int main(int argc, char** argv) {
             std::printf("postgresql: skipped (ZEL_TEST_PG is not set)\n");
             return 0;
         }
-        const QString schema = QStringLiteral("zf_%1_%2")
-                                   .arg(QCoreApplication::applicationPid())
-                                   .arg(QRandomGenerator::global()->generate() & 0xffff);
-        QUrl u(pg);
-        QUrlQuery q(u);
-        q.addQueryItem(QStringLiteral("schema"), schema);
-        u.setQuery(q);
+        QString schema;
+        const QString url = Bench::SchemaUrl(pg, "zf", schema);
         try {
-            Run("postgresql", u.toString(), pg, schema, {}, rows, runs, big);
+            Run("postgresql", url, pg, schema, {}, rows, runs, big);
         } catch (...) {
             OpenDatabase(pg)->ExecScript(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
             throw;
