@@ -89,6 +89,8 @@ void PImprimirNota(quintptr, void* Conexion, const char16_t* Usuario, const char
     auto* w = new QWidget(nullptr, Qt::Window);
     w->setObjectName(QString::fromUtf8("FrmImprimirNota"));
     w->setAttribute(Qt::WA_DeleteOnClose);
+    // The notes form is modal: a window of its own level above it takes the clerk's input.
+    w->setWindowModality(Qt::ApplicationModal);
     w->setWindowTitle(QString::fromUtf8("Impresión de Notas"));
     auto* l = new QVBoxLayout(w);
     auto* datos = new QFormLayout;
