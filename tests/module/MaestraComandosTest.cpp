@@ -242,22 +242,18 @@ TEST_P(MaestraComandos, ExcelAndAccessExportTheSelectionsChosenFields) {
     for (const QString& n : nombres)
         EXPECT_TRUE(csv.contains(n)) << n.toStdString();
 
-    // With a detail registered the user chooses first; the detail's export says it is not built.
+    // With a detail registered the user chooses first; cancelling the choice exports nothing.
     f.ExportarConDetalle_Agregar(f.CdsTemporal, S("Detalle de prueba"));
     QStringList opciones;
-    Dialogos.QueueModal(mrOk, [&](QDialog* d) {
+    Dialogos.QueueModal(mrCancel, [&](QDialog* d) {
         for (QRadioButton* r : d->findChildren<QRadioButton*>())
             opciones << r->text();
-        auto* detalle = d->findChild<QRadioButton*>(S("rdgTipSele1"));
-        ASSERT_TRUE(detalle);
-        detalle->setChecked(true);
     });
     Dialogos.ClearHistory();
     f.SpExportaExcel->Click();
     f.ExportarConDetalle_Eliminar(f.CdsTemporal);
     EXPECT_EQ(opciones, (QStringList{S("Exportación estándar"), S("Detalle de prueba")}));
-    EXPECT_EQ(Dialogos.Last().text,
-              S("La opción \"Exportar a Excel: Detalle de prueba\" aún no está disponible."));
+    EXPECT_EQ(Dialogos.Count(), 1) << "no field chooser after the cancelled choice";
 
     // A closed selection has nothing to export: the message, no chooser.
     f.Qry->Close();

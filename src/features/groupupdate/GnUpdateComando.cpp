@@ -24,6 +24,28 @@ Variant Llamar(IAppServer& servidor, const char* metodo, const Variant& in, cons
     return out;
 }
 
+// The right, the pending changes and the open selection of a group update: the selection, or
+// nullptr once the user was told why the command does not run.
+SClientDataSet* SeleccionActualizable(TfrmFormaMaestro* forma) {
+    if (!forma)
+        return nullptr;
+    const QString titulo = forma->Caption();
+    if (Sesion().gStPermEditar == QLatin1String("N")) {
+        Dialogs().MessageBox(QStringLiteral("Usuario No Tiene Permiso De Actualización en Grupo"), titulo,
+                             MB_OK | MB_ICONWARNING);
+        return nullptr;
+    }
+    if (!forma->ResolverCambiosPendientes())
+        return nullptr;
+    auto* seleccion = qobject_cast<SClientDataSet*>(forma->MasterDataSet());
+    if (!seleccion || !seleccion->Active()) {
+        Dialogs().MessageBox(QStringLiteral("No hay una selección abierta para actualizar."), titulo,
+                             MB_OK | MB_ICONWARNING);
+        return nullptr;
+    }
+    return seleccion;
+}
+
 } // namespace
 
 qint64 AplicarActualizacionGrupo(SClientDataSet* seleccion, const TSentenciaGrupo& sentencia,
@@ -36,41 +58,16 @@ qint64 AplicarActualizacionGrupo(SClientDataSet* seleccion, const TSentenciaGrup
     in << ValoresSentenciaGrupo(sentencia, seleccion->Params(), usuario, hora);
     qint64 filas = 0;
     try {
-        Llamar(*servidor, Wire::kBeginUnit, Variant());
-        try {
+        TfrmFormaMaestro::EnUnidadGrabacion(servidor, [&] {
             const Variant out = Llamar(*servidor, "EjecutarSQL", Variant(in),
                                        QStringLiteral("Error al actualizar los Registros seleccionados: \r"));
             filas = out.IsArray() && out.Count() > 0 ? out[0].AsInt64() : 0;
             // The audit row of the group command, in the same unit.
             SClientDataSet log;
             log.setObjectName(QStringLiteral("CdsTemporal"));
-            log.SetSAuditFields(false);
-            log.SetAutoApply(false);
-            log.SetRemoteServer(servidor);
-            log.SetProviderName(QStringLiteral("DtsPTemporal"));
-            log.SetCommandText(QStringLiteral(
-                "SELECT LOG_TIPO,LOG_USUA,LOG_FECH,LOG_TABL,LOG_REGI FROM GN_LOGBO WHERE 1 = 0"));
-            log.Open();
-            log.Append();
-            log.FieldByName(QStringLiteral("LOG_TIPO"))->SetAsString(QStringLiteral("E"));
-            log.FieldByName(QStringLiteral("LOG_USUA"))->SetAsString(usuario.trimmed());
-            log.FieldByName(QStringLiteral("LOG_FECH"))->SetValue(hora);
-            log.FieldByName(QStringLiteral("LOG_TABL"))->SetAsString(sentencia.tabla);
-            log.FieldByName(QStringLiteral("LOG_REGI"))->SetAsString(sentencia.sql);
-            log.Post();
-            if (log.ApplyUpdates(0) > 0)
-                throw Exception(
-                    QStringLiteral("no se pudo escribir el registro de auditoría: ") +
-                    (log.LastApplyErrors().isEmpty() ? QString() : log.LastApplyErrors().first().message));
-            Llamar(*servidor, Wire::kCommitUnit, Variant());
-        } catch (...) {
-            try {
-                CallByName(*servidor, QString::fromLatin1(Wire::kRollbackUnit));
-            } catch (...) {
-                // The server rolls the unit back itself when the connection is gone.
-            }
-            throw;
-        }
+            TfrmFormaMaestro::RegistrarLogGrupo(&log, servidor, QStringLiteral("E"), usuario, hora,
+                                                sentencia.sql);
+        });
     } catch (const EAbort&) {
         throw;
     } catch (const Exception& e) {
@@ -80,22 +77,10 @@ qint64 AplicarActualizacionGrupo(SClientDataSet* seleccion, const TSentenciaGrup
 }
 
 void ActualizacionGrupoGeneral(TfrmFormaMaestro* forma) {
-    if (!forma)
+    SClientDataSet* seleccion = SeleccionActualizable(forma);
+    if (!seleccion)
         return;
     const QString titulo = forma->Caption();
-    if (Sesion().gStPermEditar == QLatin1String("N")) {
-        Dialogs().MessageBox(QStringLiteral("Usuario No Tiene Permiso De Actualización en Grupo"), titulo,
-                             MB_OK | MB_ICONWARNING);
-        return;
-    }
-    if (!forma->ResolverCambiosPendientes())
-        return;
-    auto* seleccion = qobject_cast<SClientDataSet*>(forma->MasterDataSet());
-    if (!seleccion || !seleccion->Active()) {
-        Dialogs().MessageBox(QStringLiteral("No hay una selección abierta para actualizar."), titulo,
-                             MB_OK | MB_ICONWARNING);
-        return;
-    }
     QList<TArregloCampos> campos;
     TFrmGnUpdate::PLsGn_GenerarEstructura(seleccion, campos);
     TFrmGnUpdate dialogo(forma);
@@ -116,8 +101,49 @@ void ActualizacionGrupoGeneral(TfrmFormaMaestro* forma) {
     seleccion->Open();
 }
 
+void ActualizacionGrupoRegistro(TfrmFormaMaestro* forma) {
+    SClientDataSet* seleccion = SeleccionActualizable(forma);
+    if (!seleccion)
+        return;
+    const QString titulo = forma->Caption();
+    QList<TArregloCampos> campos;
+    TFrmGnUpdate::PLsGn_GenerarEstructura(seleccion, campos);
+    TFrmGnUpdate dialogo(forma);
+    dialogo.FStDriverDB = Sesion().gStMotor;
+    QList<TCambioGrupo> cambios;
+    if (!dialogo.FboGn_EstructurarCambios(campos, cambios))
+        return;
+    if (Dialogs().MessageBox(QStringLiteral("Realmente Desea Actualizar Toda La Selección?"), titulo,
+                             MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    QList<TField*> campos2;
+    for (const TCambioGrupo& c : cambios)
+        campos2 << seleccion->FieldByName(c.campo);
+    // Each record goes through the form's and the data module's rules and is saved on its own.
+    seleccion->DisableControls();
+    try {
+        for (seleccion->First(); !seleccion->Eof(); seleccion->Next()) {
+            seleccion->Edit();
+            for (int i = 0; i < cambios.size(); ++i)
+                campos2[i]->SetValue(cambios[i].valor);
+            seleccion->Post();
+        }
+    } catch (...) {
+        // The refused record is not left half changed; the records before it are saved.
+        if (seleccion->State() == dsEdit)
+            seleccion->Cancel();
+        seleccion->EnableControls();
+        throw;
+    }
+    seleccion->EnableControls();
+    seleccion->Close();
+}
+
 void InstalarActualizacionGrupo() {
     TfrmFormaMaestro::ActualizacionGrupoGeneral() = [](TfrmFormaMaestro* forma) {
         ActualizacionGrupoGeneral(forma);
+    };
+    TfrmFormaMaestro::ActualizacionGrupoRegistro() = [](TfrmFormaMaestro* forma) {
+        ActualizacionGrupoRegistro(forma);
     };
 }

@@ -17,5 +17,10 @@ qint64 AplicarActualizacionGrupo(SClientDataSet* seleccion, const TSentenciaGrup
 // reload of the selection.
 void ActualizacionGrupoGeneral(TfrmFormaMaestro* forma);
 
-// Installs the command in the master form.
+// The master form's "Actualización en Grupo" command record by record: the right, the pending
+// changes, the dialog's changes, the question, then every record of the selection edited with
+// the changes and saved through its own rules; the selection is closed.
+void ActualizacionGrupoRegistro(TfrmFormaMaestro* forma);
+
+// Installs both commands in the master form.
 void InstalarActualizacionGrupo();

@@ -1,7 +1,10 @@
+#include "framework/data/SqlText.h"
 #include "framework/data/USClientDataSet.h"
 #include "framework/forms/Ugnnorma.h"
+#include "framework/tree/DGnArbol.h"
 #include "platform/core/Exceptions.h"
 #include "platform/data/Fields.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/NotAvailable.h"
 
@@ -170,8 +173,8 @@ void TfrmFormaMaestro::CrearMenusComandos() {
         delante(5, "MnuSeparadorSumatoria", QStringLiteral("-"), {});
         MnuSumatoria = delante(6, "MnuSumatoria", QStringLiteral("&Sumatoria Columna"),
                                [this](QObject* s) { SumatoriaColumnaClick(s); });
-        MnuCalculadora = delante(7, "MnuCalculadora", QStringLiteral("Calculadora"),
-                                 [this](QObject* s) { zzz1Click(s); });
+        MnuCalculadora =
+            delante(7, "MnuCalculadora", QStringLiteral("Calculadora"), [this](QObject* s) { zzz1Click(s); });
         Nuevo(MnuReportes, "MnuReportesInsertar", QStringLiteral("&Insertar"),
               [this](QObject* s) { SpdBttnReportesClick(s); });
         Nuevo(MnuReportes, "MnuReportesEliminar", QStringLiteral("&Eliminar"),
@@ -349,16 +352,65 @@ void TfrmFormaMaestro::EliminarCombinacionWord1Click(QObject*) {
 // ---------------------------------------------------------------------------------------------
 // Exports
 
+namespace {
+
+// The master's condition (without its WHERE) and its ORDER BY list.
+struct TCondicionMaestro {
+    QString condicion, orden;
+};
+
+TCondicionMaestro CondicionMaestro(TDataSet* maestro) {
+    auto* cds = qobject_cast<TClientDataSet*>(maestro);
+    if (!cds)
+        return {};
+    const QString texto = SqlClauses::StripComments(cds->CommandText());
+    return {SqlClauses::WhereCondition(texto), SqlClauses::OrderByList(texto)};
+}
+
+// `texto` restricted to the master's selection: its condition added (in parentheses when it has
+// an OR, so neither condition widens the other) and the master's order.
+QString ConCondicionMaestro(const QString& texto, const TCondicionMaestro& m, const QString& extra = {}) {
+    QString out = SqlClauses::InsertCondition(texto, m.condicion);
+    if (!extra.isEmpty())
+        out = SqlClauses::InsertCondition(out, extra);
+    if (!m.orden.isEmpty())
+        out = SqlClauses::SetOrderBy(out, m.orden);
+    return out;
+}
+
+// The parameters of `ds` take the type and value of the master's parameter of the same name, or
+// else of the one at the same position.
+void ParametrosDelMaestro(TClientDataSet* ds, TDataSet* maestro) {
+    auto* m = qobject_cast<TClientDataSet*>(maestro);
+    if (!m)
+        return;
+    int i = 0;
+    for (const auto& p : ds->Params()) {
+        const TParam* origen = m->Params().FindParam(p->Name());
+        if (!origen && i < m->Params().Count())
+            origen = m->Params()[i];
+        if (origen) {
+            p->SetDataType(origen->DataType());
+            p->SetValue(origen->Value());
+        }
+        ++i;
+    }
+}
+
+const QString kNivel = QStringLiteral("DtfNmbNiv%1");
+const QString kCodigosNivel = QStringLiteral("DtfCodNiveles");
+
+} // namespace
+
 void TfrmFormaMaestro::SpBExcelClick(QObject*) {
-    TDataSet* ds = MasterDataSet();
-    ValidarDtsState(ds);
+    TDataSet* maestro = MasterDataSet();
+    ValidarDtsState(maestro);
     const auto& comando = ComandosSalida().exportarExcel;
     if (!comando) {
         ShowNotAvailable(SpExportaExcel->Hint());
         return;
     }
-    // With export details registered the user picks the standard export or a detail; the export
-    // of a detail with the master's condition is not built yet and says so.
+    TDataSet* ds = maestro;
     if (gDatasetsToExport && gDatasetsToExport->Count() > 0) {
         const int opcion =
             InputOptionSelect(QStringLiteral("Exportar a Excel"),
@@ -366,16 +418,114 @@ void TfrmFormaMaestro::SpBExcelClick(QObject*) {
         if (opcion < 0)
             return;
         if (opcion > 0) {
-            ShowNotAvailable(QStringLiteral("Exportar a Excel: ") +
-                             gDatasetsToExport->Items(opcion - 1)->Titulo.trimmed());
-            return;
+            TQDatasetToExportItem* item = gDatasetsToExport->Items(opcion - 1);
+            TClientDataSet* detalle = item->DataSet();
+            if (!detalle)
+                throw Exception(
+                    QStringLiteral("Debe establecer un dataset de detalle válido para exportar."));
+            detalle->Close();
+            detalle->SetCommandText(item->SQLInicial());
+            if (item->OnBeforeExport)
+                item->OnBeforeExport(detalle);
+            detalle->SetCommandText(ConCondicionMaestro(detalle->CommandText(), CondicionMaestro(maestro)));
+            ParametrosDelMaestro(detalle, maestro);
+            detalle->Open();
+            ds = detalle;
         }
     }
     if (!ds)
         throw Exception(QStringLiteral("Debe establecer un dataset válido para exportar."));
     if (!ds->Active() || ds->IsEmpty())
         throw Exception(kSinRegistros);
-    comando(this, ds);
+    if (gStSqlExcel.trimmed().isEmpty()) {
+        comando(this, ds);
+        return;
+    }
+    try {
+        comando(this, ConsultaExportacionExcel(ds));
+    } catch (const EAbort&) {
+        throw;
+    } catch (const Exception& e) {
+        throw Exception(QStringLiteral("Error al Exportar a Excel: ") + e.Message());
+    }
+}
+
+TClientDataSet* TfrmFormaMaestro::ConsultaExportacionExcel(TDataSet* maestro) {
+    const QString programa = Sesion().gStNombProg;
+    TClientDataSet* cds = nullptr;
+    for (TClientDataSet* c : findChildren<TClientDataSet*>())
+        if (c != CdsTmpExpExcel && c->objectName().compare(programa, Qt::CaseInsensitive) == 0)
+            cds = c;
+    if (!cds) {
+        cds = CdsTmpExpExcel;
+        cds->setObjectName(programa);
+    }
+    cds->Close();
+    // The level fields of an earlier export go: this query may bring other levels.
+    for (TField* f : QList<TField*>(cds->Fields().begin(), cds->Fields().end()))
+        if (f->FieldKind() == fkCalculated &&
+            (f->FieldName().startsWith(QLatin1String("DtfNmbNiv")) || f->FieldName() == kCodigosNivel))
+            delete f;
+    cds->OnCalcFields = nullptr;
+
+    const TCondicionMaestro m = CondicionMaestro(maestro);
+    const QString texto = ConCondicionMaestro(gStSqlExcel, m);
+    // The structure first: no rows are read until it matches the master's.
+    cds->SetCommandText(ConCondicionMaestro(gStSqlExcel, m, QStringLiteral("1=0")));
+    ParametrosDelMaestro(cds, maestro);
+    cds->Open();
+    for (const TField* f : cds->Fields())
+        if (f->FieldKind() == fkData && f->DataType() == TFieldType::ftBlob)
+            throw Exception(
+                QStringLiteral("La consulta tiene campos Binarios los cuales no pueden ser exportados a "
+                               "MS Excel.") +
+                QLatin1Char('\r') + QStringLiteral("Valide por favor."));
+    QStringList datos;
+    for (const TField* f : cds->Fields())
+        if (f->FieldKind() == fkData) {
+            if (!maestro->FindField(f->FieldName()))
+                throw Exception(
+                    QStringLiteral("La estructura de Dataset de exportación no es igual al Dataset "
+                                   "principal. Valide por favor."));
+            datos << f->FieldName();
+        }
+    int niveles = 0;
+    cds->Close();
+    for (int n = 1; n <= 7; ++n)
+        if (datos.contains(QStringLiteral("COD_NIV%1").arg(n), Qt::CaseInsensitive)) {
+            ++niveles;
+            NewField<TStringField>(cds, kNivel.arg(n), 90, fkCalculated)
+                ->SetDisplayLabel(QStringLiteral("Nombre Nivel %1").arg(n));
+            if (n == 7)
+                NewField<TStringField>(cds, kCodigosNivel, 20, fkCalculated)
+                    ->SetDisplayLabel(QStringLiteral("Códigos de Nivel"));
+        }
+    if (niveles == 7)
+        cds->OnCalcFields = [this](TDataSet* d) { ExpExcelOnCalcFields(d); };
+
+    cds->SetCommandText(texto);
+    ParametrosDelMaestro(cds, maestro);
+    cds->Open();
+    if (cds->IsEmpty())
+        throw Exception(QStringLiteral("No se han encontrado registros para exportar."));
+    for (TField* f : cds->Fields()) {
+        if (f->FieldKind() != fkData)
+            continue;
+        const TField* origen = maestro->FindField(f->FieldName());
+        f->SetDisplayLabel(origen->DisplayLabel());
+        f->SetVisible(origen->Visible());
+        f->SetDisplayFormat(origen->DisplayFormat());
+        f->SetCurrency(origen->Currency());
+    }
+    return cds;
+}
+
+void TfrmFormaMaestro::ExpExcelOnCalcFields(TDataSet* DataSet) {
+    if (!DtmGnArbol)
+        throw Exception(
+            QStringLiteral("El DataModule del Árbol de Nómina no ha sido asignado. Valide por favor."));
+    const TField* rmt = DataSet->FindField(QStringLiteral("RMT_NIVE"));
+    DtmGnArbol->CalcNomNiveles(Servidor(), DataSet, rmt ? rmt->AsInteger() : 0, qint16(Application().Tag));
 }
 
 void TfrmFormaMaestro::spAccessExportClick(QObject*) {
