@@ -321,6 +321,33 @@ public:
     void LogRegistro1Click(QObject* Sender);
     void LogGeneral1Click(QObject* Sender);
     void LogRegistro2Click(QObject* Sender);
+    // The DELETE of the whole selection of the master dataset (an SClientDataSet; for any other
+    // the list stays as it is), one line per item. Raises when the dataset names no main table
+    // or when its query has no condition, is compound, grouped or limited.
+    void GenerarSqlBorrado(TStringList* pLista);
+    // The audit row ("D" delete, "E" update) of a group command's statement in GN_LOGBO, written
+    // through CdsTemporal with the server's time; raises when the server refuses it.
+    void RegistrarLogGrupo(const QString& pStTipo, const QString& pStSentencia);
+    // The same through any server (the group update's feature writes it with its own dataset).
+    static void RegistrarLogGrupo(SClientDataSet* pCds, IAppServer* pServidor, const QString& pStTipo,
+                                  const QString& pStUsuario, const Variant& pFecha,
+                                  const QString& pStSentencia);
+    // The audit row's table text: the statement before WHERE or SET, upper case, without
+    // DELETE, UPDATE and FROM, trimmed.
+    static QString TablaLogGrupo(const QString& pStSentencia);
+    // Runs `paso` as one save unit of `servidor`: committed when it returns, rolled back when it
+    // raises (the exception goes on).
+    static void EnUnidadGrabacion(IAppServer* servidor, const std::function<void()>& paso);
+    // The group update by record comes from the output features (the dialog); without it the
+    // command says it is not available.
+    static TComandoForma& ActualizacionGrupoRegistro();
+    // The special export query a descendant sets for the Excel export ("" for the usual export).
+    QString gStSqlExcel;
+    // Level names of the special export's current record through the organisation tree.
+    void ExpExcelOnCalcFields(TDataSet* DataSet);
+    // The special export's dataset over the master's selection (gStSqlExcel with the master's
+    // condition and order), checked against the master's structure, with the level names.
+    TClientDataSet* ConsultaExportacionExcel(TDataSet* maestro);
 
     // ---- commands of the suite's libraries: mail, graphs, report manager (Ugnnorma_Librerias.cpp)
     void SpdBttnCorreoClick(QObject* Sender);
