@@ -111,7 +111,6 @@ void TfrmFormaMaestro::ConectarFiltrosYTeclas() {
     SpFecFiltr->OnMouseEnter = [this](QObject* s) { ObjectMouseEnter(s); };
     SpFecFiltr->OnMouseLeave = [this](QObject* s) { ObjectMouseLeave(s); };
     SpFecFiltr->OnClick = [this](QObject* s) { SpFecFiltrClick(s); };
-    ToolBar1->setToolTipDuration(0);
     ToolBar1->setIconSize(QSize(16, 16));
     TBtnFiltro->SetGlyph(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     PpFiltro->OnPopup = [this](QObject* s) { PpFiltroPopup(s); };
