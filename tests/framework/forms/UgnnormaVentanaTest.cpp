@@ -297,7 +297,6 @@ TEST_P(UgnnormaVentana, CommandsNotBuiltYetSayTheyAreNotAvailable) {
         {boton(f.SpExportaExcel), QStringLiteral("Exportar a Excel")},
         {boton(f.spAccessExport), QStringLiteral("Exportar a MS Access")},
         {menu(f.Imprimir1), QStringLiteral("Imprimir")},
-        {menu(f.LogRegistro1), QStringLiteral("Por Registro")},
         {menu(f.LogGeneral2), QStringLiteral("General")},
     };
     for (const Caso& c : casos) {
