@@ -11,6 +11,7 @@
 #include "module/DNmEncar_Apoyo.h"
 #include "platform/core/Exceptions.h"
 #include "platform/data/Params.h"
+#include "platform/data/UnitBatch.h"
 
 #include <array>
 
@@ -27,12 +28,17 @@ QString Lineas(std::initializer_list<const char*> lineas) {
     return out.join(QStringLiteral("\r\n"));
 }
 
-// Runs `paso`; a failure raises `mensaje`, a carriage return and the failure's own text.
-template <class F> void Paso(const QString& mensaje, F&& paso) {
+// Runs `paso`; a failure raises `mensaje`, a carriage return and the failure's own text. Inside
+// the record's save unit the step's statements go with the save's next request (the session's
+// server carries them): one that fails there raises this same message.
+template <class F> void Paso(TDtmNmEncar& d, const QString& mensaje, F&& paso) {
+    TDeferredStatements diferidas(d.RemoteServer(), mensaje);
     try {
         paso();
     } catch (const EAbort&) {
         throw;
+    } catch (const EDeferredStatement&) {
+        throw; // an earlier step's statement: its message is that step's
     } catch (const Exception& e) {
         throw Exception(mensaje + u'\r' + e.Message());
     }
@@ -41,7 +47,7 @@ template <class F> void Paso(const QString& mensaje, F&& paso) {
 // 1. The curriculum row of the start movement: the contract's latest row takes over its active
 // flag, then the row goes.
 void HojaDeVida(TDtmNmEncar& d) {
-    Paso(QStringLiteral("Error Borrando Hoja de Vida Interna."), [&] {
+    Paso(d, QStringLiteral("Error Borrando Hoja de Vida Interna."), [&] {
         const qint16 empresa = TDtmNmEncar::Empresa();
         const TDateTime fecha(d.gDtFecRmov.DatePart());
         DtmGnLibre->ReConsultar(
@@ -68,7 +74,7 @@ void HojaDeVida(TDtmNmEncar& d) {
 
 // 6. The module's own novelties of the contract.
 void Novedades(TDtmNmEncar& d) {
-    Paso(QStringLiteral("Error Borrando Novedades."), [&] {
+    Paso(d, QStringLiteral("Error Borrando Novedades."), [&] {
         d.EjecutarSQL(
             Lineas({"DELETE FROM NM_NOVED", " WHERE COD_EMPR = :P_COD_EMPR", "   AND COD_EMPL = :P_COD_EMPL",
                     "   AND NRO_CONT = :P_NRO_CONT", "   AND OBS_ERVA = :P_OBS_ERVA"}),
@@ -77,7 +83,7 @@ void Novedades(TDtmNmEncar& d) {
 }
 
 void BorrarHistorico(TDtmNmEncar& d, const char* tabla, TDateTime fecha, const QString& mensaje) {
-    Paso(mensaje, [&] {
+    Paso(d, mensaje, [&] {
         d.EjecutarSQL(QStringLiteral("DELETE FROM %1\r\n").arg(QLatin1String(tabla)) +
                           Lineas({" WHERE COD_EMPR = :P_COD_EMPR", "   AND COD_EMPL = :P_COD_EMPL",
                                   "   AND NRO_CONT = :P_NRO_CONT", "   AND FEC_NOVE = :P_FEC_NOVE"}),
@@ -87,7 +93,7 @@ void BorrarHistorico(TDtmNmEncar& d, const char* tabla, TDateTime fecha, const Q
 
 // 5. The contract's salary and concepts 1 to 3 from what its salary history still holds.
 void SueldoDelContrato(TDtmNmEncar& d) {
-    Paso(QStringLiteral("Error Actualizando Contratos."), [&] {
+    Paso(d, QStringLiteral("Error Actualizando Contratos."), [&] {
         const qint16 empresa = TDtmNmEncar::Empresa();
         TDataSet* ds = d.QryNmEncar;
         TClientDataSet* t = d.CdsTempo;

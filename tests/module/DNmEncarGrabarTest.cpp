@@ -567,10 +567,10 @@ TEST_P(DNmEncarGrabarTest, APercentageOutsideZeroToHundredIsRefused) {
     EXPECT_EQ(FilasDelDirector(), 0);
 }
 
-// Through the session's server as the forms give it (it carries the save unit's begin and commit):
-// a new assignment on a warm session takes at most eight requests, its save seven, and the
-// save unit costs none of its own.
-TEST_P(DNmEncarGrabarTest, AWarmNewAssignmentTakesAtMostEightRequests) {
+// Through the session's server as the forms give it (it carries the save unit's begin, its
+// commit and the clean-up's statements): a new assignment on a warm session takes at most seven
+// requests, its save six, and the save unit costs none of its own.
+TEST_P(DNmEncarGrabarTest, AWarmNewAssignmentTakesAtMostSevenRequestsAndItsSaveSix) {
     TContados contados(Conn());
     TWriteCountingAppServer sesion(&contados);
     FDtm->SetRemoteServer(&sesion);
@@ -590,12 +590,13 @@ TEST_P(DNmEncarGrabarTest, AWarmNewAssignmentTakesAtMostEightRequests) {
     contados.vistos.clear();
     nuevo(11);
     const QString vistos = contados.vistos.join(QStringLiteral(", "));
-    EXPECT_LE(contados.vistos.size(), 8) << vistos.toStdString();
-    EXPECT_LE(contados.vistos.size() - alGrabar, 7) << vistos.toStdString();
+    EXPECT_LE(contados.vistos.size(), 7) << vistos.toStdString();
+    EXPECT_LE(contados.vistos.size() - alGrabar, 6) << vistos.toStdString();
     EXPECT_FALSE(contados.vistos.contains(QStringLiteral("call IniciarTransaccion"))) << vistos.toStdString();
     EXPECT_FALSE(contados.vistos.contains(QStringLiteral("call ConfirmarTransaccion")))
         << vistos.toStdString();
     EXPECT_EQ(contados.vistos.count(QStringLiteral("call BuscarFechaServidor")), 0) << vistos.toStdString();
+    EXPECT_EQ(contados.vistos.count(QStringLiteral("call EjecutarSQL")), 0) << vistos.toStdString();
     EXPECT_EQ(FilasDelDirector(), 2);
     EXPECT_EQ(Filas(QStringLiteral("NM_DEENC WHERE COD_EMPR = :E AND COD_EMPL = :C"), {1, kDirector}), 2);
     FDtm->SetRemoteServer(&Conn());
@@ -631,6 +632,47 @@ TEST_P(DNmEncarGrabarTest, ARefusedDetailRowKeepsNothingOfTheSaveItsCommitWentWi
     EXPECT_EQ(Q()->State(), dsBrowse);
     EXPECT_EQ(FilasDelDirector(), 1);
     EXPECT_EQ(Filas(QStringLiteral("NM_DEENC WHERE COD_EMPR = :E AND COD_EMPL = :C"), {1, kDirector}), 1);
+    FDtm->SetRemoteServer(&Conn());
+}
+
+// A clean-up statement that went with the assignment's apply and failed there stops the save with
+// its step's own message, as when it is sent at once; nothing of the save is kept.
+TEST_P(DNmEncarGrabarTest, ACarriedCleanUpStatementThatFailsKeepsItsStepsMessage) {
+    auto db = Server().OpenDb();
+    Db::Exec(*db, QStringLiteral("INSERT INTO NM_NOVED (COD_EMPR, RMT_NOVE, COD_EMPL, NRO_CONT, OBS_ERVA) "
+                                 "VALUES (1, 99001, 79456123, '2015-0012', 'MODULO DE ENCARGOS')"));
+    if (IsPg()) {
+        db->ExecScript(QStringLiteral("CREATE FUNCTION zel_rechazo() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                                      "BEGIN RAISE EXCEPTION 'rechazado por la prueba'; END $$"));
+        db->ExecScript(QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE DELETE ON NM_NOVED FOR EACH ROW "
+                                      "EXECUTE FUNCTION zel_rechazo()"));
+    } else {
+        db->ExecScript(QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE DELETE ON NM_NOVED BEGIN SELECT "
+                                      "RAISE(ABORT, 'rechazado por la prueba'); END"));
+    }
+    auto grabar = [&] {
+        NuevoValido();
+        F("TIP_ACTU")->SetAsString(QStringLiteral("N"));
+        F("RMT_NIVG")->SetAsInteger(1);
+        const QString fallo = Failure([&] { Q()->Post(); });
+        EXPECT_EQ(Q()->State(), dsInsert);
+        return fallo;
+    };
+    const QString aLaVez = grabar();
+    Q()->Cancel();
+    TWriteCountingAppServer sesion(&Conn());
+    FDtm->SetRemoteServer(&sesion);
+    const QString llevada = grabar();
+    EXPECT_TRUE(aLaVez.startsWith(QStringLiteral("Error Borrando Novedades.\r"))) << aLaVez.toStdString();
+    EXPECT_EQ(llevada, aLaVez);
+    EXPECT_EQ(FilasDelDirector(), 0);
+    EXPECT_EQ(Filas(QStringLiteral("NM_NOVED WHERE COD_EMPR = :E AND RMT_NOVE = :R"), {1, 99001}), 1);
+
+    db->ExecScript(IsPg() ? QStringLiteral("DROP TRIGGER zel_rechazo ON NM_NOVED")
+                          : QStringLiteral("DROP TRIGGER zel_rechazo"));
+    Q()->Post();
+    EXPECT_EQ(FilasDelDirector(), 1);
+    EXPECT_EQ(Filas(QStringLiteral("NM_NOVED WHERE COD_EMPR = :E AND RMT_NOVE = :R"), {1, 99001}), 0);
     FDtm->SetRemoteServer(&Conn());
 }
 

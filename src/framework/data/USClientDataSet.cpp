@@ -211,6 +211,9 @@ void SClientDataSet::AutoAplicar(LocalChange& change) {
     } catch (const EAbort&) {
         undoIfRefused();
         throw; // the silent abort stays silent
+    } catch (const EDeferredStatement&) {
+        undoIfRefused();
+        throw; // a statement of an earlier step that went with this apply: its message is its step's
     } catch (const Exception& e) {
         const QString message = Name() + QStringLiteral(": ") + e.Message();
         undoIfRefused();

@@ -33,9 +33,16 @@ void NoteSessionWrite() {
 void TWriteCountingAppServer::SetInner(IAppServer* inner) {
     FInner = inner;
     // A unit never continues on another server.
-    FUnit = TUnit::None;
-    FCommitNext = false;
+    EndUnit(TUnit::None);
     FClockAge.invalidate();
+}
+
+void TWriteCountingAppServer::EndUnit(TUnit state) {
+    FUnit = state;
+    FCommitNext = false;
+    FWaiting.clear();
+    if (state != TUnit::Failed)
+        FCommitFailure.clear();
 }
 
 TCallResult TWriteCountingAppServer::Clock(const QString& method, const VariantList& in) {
@@ -61,18 +68,32 @@ IAppServer& TWriteCountingAppServer::Server() const {
 TProviderRecords TWriteCountingAppServer::AS_GetRecords(const QString& provider,
                                                         const QList<TProviderParam>& params,
                                                         const Variant& commandText) {
+    // A read of the unit sees the statements that wait: they go first.
+    if (!FWaiting.empty())
+        Send({}, false);
     return Server().AS_GetRecords(provider, params, commandText);
 }
 
 TPackedRecords TWriteCountingAppServer::AS_GetPackedRecords(const QString& provider,
                                                             const QList<TProviderParam>& params,
                                                             const Variant& commandText) {
+    if (!FWaiting.empty())
+        Send({}, false);
     return Server().AS_GetPackedRecords(provider, params, commandText);
 }
 
 void TWriteCountingAppServer::CommitWithNextApply() {
     if (FUnit == TUnit::Held || FUnit == TUnit::Open)
         FCommitNext = true;
+}
+
+void TWriteCountingAppServer::BeginDeferredStatements(const QString& failureText) {
+    FDeferring.append(failureText);
+}
+
+void TWriteCountingAppServer::EndDeferredStatements() {
+    if (!FDeferring.isEmpty())
+        FDeferring.removeLast();
 }
 
 std::vector<UnitBatch::TAnswer> TWriteCountingAppServer::Carry(const char* carrier,
@@ -84,6 +105,53 @@ std::vector<UnitBatch::TAnswer> TWriteCountingAppServer::Carry(const char* carri
         throw Exception(r.error.isEmpty()
                             ? QStringLiteral("El servidor no respondió las solicitudes del lote.")
                             : r.error);
+    if (answer)
+        *answer = std::move(r);
+    return answers;
+}
+
+std::vector<UnitBatch::TAnswer> TWriteCountingAppServer::Send(const std::vector<UnitBatch::TItem>& current,
+                                                              bool commit, TCallResult* answer) {
+    std::vector<TWaiting> waiting;
+    waiting.swap(FWaiting);
+    std::vector<UnitBatch::TItem> items;
+    for (const TWaiting& w : waiting)
+        items.push_back(w.item);
+    items.insert(items.end(), current.begin(), current.end());
+    const bool held = FUnit == TUnit::Held;
+    const char* carrier = held ? UnitBatch::kBegin : commit ? UnitBatch::kCommit : UnitBatch::kBatch;
+    // Until the answer is read the unit's state is unknown: a lost request leaves none here.
+    FUnit = TUnit::None;
+    TCallResult r;
+    std::vector<UnitBatch::TAnswer> answers = Carry(carrier, items, &r);
+    bool failed = false;
+    for (const UnitBatch::TAnswer& a : answers)
+        failed = failed || a.Failed();
+    if (held || !commit)
+        FUnit = TUnit::Open;
+    else if (!failed)
+        FUnit = !r.result.IsEmptyOrNull() && r.result.AsInteger() == 0 ? TUnit::Committed : TUnit::Failed;
+    FCommitFailure = FUnit == TUnit::Failed ? r.error : QString();
+    // A statement that waited: its failure is its step's.
+    for (std::size_t i = 0; i < waiting.size() && i < answers.size(); ++i) {
+        const UnitBatch::TAnswer& a = answers[i];
+        const bool refused = a.Failed() || a.call.result.IsEmptyOrNull() || a.call.result.AsInteger() != 0;
+        if (refused)
+            throw EDeferredStatement(
+                waiting[i].failureText + u'\r' +
+                (a.FailureText().isEmpty()
+                     ? QStringLiteral("El servidor no confirmó la ejecución de la instrucción.")
+                     : a.FailureText()));
+    }
+    answers.erase(answers.begin(), answers.begin() + qsizetype(waiting.size()));
+    if (answers.size() < current.size())
+        throw Exception(QStringLiteral("El servidor no respondió las solicitudes del lote."));
+    if (held && commit && !failed) {
+        // The unit's first write was also its last: its commit goes on its own.
+        FUnit = TUnit::None;
+        Server().AS_Call(QString::fromLatin1(UnitBatch::kCommit), {});
+        FUnit = TUnit::Committed;
+    }
     if (answer)
         *answer = std::move(r);
     return answers;
@@ -102,41 +170,22 @@ TApplyResult TWriteCountingAppServer::Apply(int variant, const QString& provider
     };
     if (delta.empty())
         return direct();
-    TWriteNote note;
-    const bool carried = FUnit == TUnit::Held || (FUnit == TUnit::Open && FCommitNext);
-    if (!carried)
+    const bool carried = FUnit == TUnit::Held || (FUnit == TUnit::Open && (FCommitNext || !FWaiting.empty()));
+    if (!carried) {
+        TWriteNote note;
         return direct();
+    }
+    TWriteNote note;
     const bool commit = FCommitNext;
     FCommitNext = false;
-    const UnitBatch::TItem item = UnitBatch::Apply(provider, delta, variant == 0 ? -1 : maxErrors,
-                                                   variant == 2 ? commandText : Variant());
-    if (FUnit == TUnit::Held) {
-        // The unit's first write begins it. A last write that is also the first is committed on
-        // its own afterwards.
-        FUnit = TUnit::None;
-        const std::vector<UnitBatch::TAnswer> a = Carry(UnitBatch::kBegin, {item});
-        FUnit = TUnit::Open;
-        if (!a[0].fault.isEmpty())
-            throw Exception(a[0].fault);
-        if (commit && !a[0].Failed()) {
-            FUnit = TUnit::None;
-            Server().AS_Call(QString::fromLatin1(UnitBatch::kCommit), {});
-            FUnit = TUnit::Committed;
-        }
-        return a[0].applied;
-    }
     // The last write carries the commit: the server commits only when it took every row, and
     // otherwise rolls the unit back (the client's rollback that follows finds nothing open).
-    FUnit = TUnit::None;
-    TCallResult r;
-    const std::vector<UnitBatch::TAnswer> a = Carry(UnitBatch::kCommit, {item}, &r);
+    const std::vector<UnitBatch::TAnswer> a =
+        Send({UnitBatch::Apply(provider, delta, variant == 0 ? -1 : maxErrors,
+                               variant == 2 ? commandText : Variant())},
+             commit);
     if (!a[0].fault.isEmpty())
         throw Exception(a[0].fault);
-    if (!a[0].Failed()) {
-        const bool committed = !r.result.IsEmptyOrNull() && r.result.AsInteger() == 0;
-        FUnit = committed ? TUnit::Committed : TUnit::Failed;
-        FCommitFailure = committed ? QString() : r.error;
-    }
     return a[0].applied;
 }
 
@@ -159,31 +208,40 @@ TApplyResult TWriteCountingAppServer::AS_ApplyUpdatesEx(const QString& provider,
 TCallResult TWriteCountingAppServer::AS_Call(const QString& method, const VariantList& in) {
     IAppServer& server = Server();
     const bool plain = in.isEmpty();
+    const bool inUnit = FUnit == TUnit::Held || FUnit == TUnit::Open;
     if (Is(method, UnitBatch::kBegin) && plain && FUnit == TUnit::None) {
         // Held until the unit writes: the begin costs no request of its own.
-        FUnit = TUnit::Held;
-        FCommitNext = false;
+        EndUnit(TUnit::Held);
         TCallResult r;
         r.result = 0;
         return r;
     }
-    if (Is(method, UnitBatch::kBegin) && FUnit == TUnit::Held) {
-        // A second begin: the held one goes first, so that the server answers as it does for a
-        // unit already open.
-        FUnit = TUnit::None;
-        server.AS_Call(method, {});
-        FUnit = TUnit::Open;
+    if (Is(method, UnitBatch::kBegin) && inUnit) {
+        // A second begin: what the unit holds goes first, so that the server answers as it does
+        // for a unit already open.
+        if (FUnit == TUnit::Held || !FWaiting.empty())
+            Send({}, false);
         return server.AS_Call(method, in);
     }
     if ((Is(method, UnitBatch::kCommit) && plain) || Is(method, "DeshacerTransaccion")) {
-        const TUnit unit = FUnit;
-        const QString failure = FCommitFailure;
-        FUnit = TUnit::None;
-        FCommitNext = false;
-        FCommitFailure.clear();
+        const bool commit = Is(method, UnitBatch::kCommit);
         TCallResult done;
         done.result = 0;
-        const bool commit = Is(method, UnitBatch::kCommit);
+        if (commit && inUnit && !FWaiting.empty()) {
+            // The statements that still wait go with the commit.
+            TWriteNote note;
+            TCallResult r;
+            Send({}, true, &r);
+            const TUnit unit = FUnit;
+            const QString failure = FCommitFailure;
+            EndUnit(TUnit::None);
+            if (unit == TUnit::Failed)
+                throw Exception(failure);
+            return done;
+        }
+        const TUnit unit = FUnit;
+        const QString failure = FCommitFailure;
+        EndUnit(TUnit::None);
         switch (unit) {
         case TUnit::Held:
             return done; // nothing was written: nothing to commit or to undo
@@ -204,14 +262,19 @@ TCallResult TWriteCountingAppServer::AS_Call(const QString& method, const Varian
         return server.AS_Call(method, in);
     }
     if (IsReadOnlyMethod(method))
-        return in.isEmpty() ? Clock(method, in) : server.AS_Call(method, in);
+        return plain ? Clock(method, in) : server.AS_Call(method, in);
     TWriteNote note;
-    if (FUnit != TUnit::Held)
+    if (inUnit && !FDeferring.isEmpty() && Is(method, "EjecutarSQL")) {
+        // Waits for the unit's next request; its failure is raised there with its step's text.
+        FWaiting.push_back({UnitBatch::Call(method, in), FDeferring.last()});
+        TCallResult r;
+        r.result = 0;
+        return r;
+    }
+    if (FUnit != TUnit::Held && FWaiting.empty())
         return server.AS_Call(method, in);
-    // The unit's first write carries its begin.
-    FUnit = TUnit::None;
-    const std::vector<UnitBatch::TAnswer> a = Carry(UnitBatch::kBegin, {UnitBatch::Call(method, in)});
-    FUnit = TUnit::Open;
+    // The unit's first write carries its begin; a write carries the statements that wait.
+    const std::vector<UnitBatch::TAnswer> a = Send({UnitBatch::Call(method, in)}, false);
     if (!a[0].fault.isEmpty())
         throw Exception(a[0].fault);
     return a[0].call;

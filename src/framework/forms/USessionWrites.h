@@ -4,6 +4,7 @@
 #include "platform/data/UnitBatch.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QtGlobal>
 
 // Writes sent to the application server from this process. Every apply and every remote method
@@ -20,7 +21,8 @@ void NoteSessionWrite();
 //
 // It also saves the round trips of a save unit's begin and end: IniciarTransaccion is held until
 // the unit's first write and sent carrying it (a unit that writes nothing sends nothing at all),
-// and the apply a dataset names as the unit's last write carries ConfirmarTransaccion. The server
+// and the apply a dataset names as the unit's last write carries ConfirmarTransaccion; the
+// statements a save's step defers go with the unit's next request. The server
 // clock (BuscarFechaServidor) is read once a minute: between readings it answers the last reading
 // plus the time elapsed here on a monotonic clock, in the server's whole seconds.
 class TWriteCountingAppServer : public IAppServer, public ISaveUnitCarrier {
@@ -41,6 +43,8 @@ public:
                                    int maxErrors, const Variant& commandText) override;
     TCallResult AS_Call(const QString& method, const VariantList& in) override;
     void CommitWithNextApply() override;
+    void BeginDeferredStatements(const QString& failureText) override;
+    void EndDeferredStatements() override;
 
     // Whether a remote method only reads (calling it leaves the count as it is).
     static bool IsReadOnlyMethod(const QString& method);
@@ -54,11 +58,18 @@ private:
         Failed,    // its last apply was taken but the commit failed: the client's commit raises
     };
     IAppServer& Server() const;
+    // Sends `current` (none, or one call or apply) after the statements that wait, carried by the
+    // held begin, by the commit when `commit`, else by a batch; `answer` gets the carrier's own
+    // answer. Raises EDeferredStatement when a waiting statement failed; answers `current`'s.
+    std::vector<UnitBatch::TAnswer> Send(const std::vector<UnitBatch::TItem>& current, bool commit,
+                                         TCallResult* answer = nullptr);
     // Sends `items` carried by `carrier`; the items' answers, one per item the server ran.
     std::vector<UnitBatch::TAnswer> Carry(const char* carrier, const std::vector<UnitBatch::TItem>& items,
                                           TCallResult* answer = nullptr);
     TApplyResult Apply(int variant, const QString& provider, const std::vector<TDeltaRow>& delta,
                        int maxErrors, const Variant& commandText);
+    // Leaves the unit: nothing waits, nothing is held.
+    void EndUnit(TUnit state);
 
     TCallResult Clock(const QString& method, const VariantList& in);
 
@@ -68,4 +79,10 @@ private:
     TUnit FUnit = TUnit::None;
     bool FCommitNext = false;
     QString FCommitFailure;
+    struct TWaiting {
+        UnitBatch::TItem item;
+        QString failureText;
+    };
+    std::vector<TWaiting> FWaiting; // deferred statements, in order
+    QStringList FDeferring;         // the failure texts of the open deferral scopes, innermost last
 };

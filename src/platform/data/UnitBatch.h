@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/Exceptions.h"
 #include "platform/data/IAppServer.h"
 
 #include <QString>
@@ -55,12 +56,43 @@ std::vector<TAnswer> DecodeAnswers(const VariantList& out);
 
 } // namespace UnitBatch
 
+// A statement of a save unit that went with a later request failed: the message is the one its
+// step would have raised at once (the step's text, a carriage return, the failure's text). Raised
+// by that later request; nothing on the way adds to the message.
+ZEL_DECLARE_EXCEPTION(EDeferredStatement, Exception)
+
 // A server that carries a save unit's begin and commit in the unit's own requests
-// (TWriteCountingAppServer): the datasets tell it what only they know.
+// (TWriteCountingAppServer): the datasets and the save's steps tell it what only they know.
 class ISaveUnitCarrier {
 public:
     virtual ~ISaveUnitCarrier() = default;
     // The unit's next apply is its last write: the commit goes with it (when the apply refuses a
     // row or fails, the unit is rolled back instead and nothing is saved).
     virtual void CommitWithNextApply() = 0;
+    // Between the two, the unit's EjecutarSQL statements whose caller reads nothing of the answer
+    // but its success wait and go with the unit's next request (a read, a write or its commit, in
+    // order); each is answered result 0 meanwhile. One that then fails makes that request raise
+    // EDeferredStatement with `failureText`. Outside a save unit statements go at once.
+    virtual void BeginDeferredStatements(const QString& failureText) = 0;
+    virtual void EndDeferredStatements() = 0;
+};
+
+// The statements of a step of a save wait for the save's next request while it lives (when the
+// server can carry them; otherwise it does nothing).
+class TDeferredStatements {
+public:
+    TDeferredStatements(IAppServer* server, const QString& failureText)
+        : FCarrier(dynamic_cast<ISaveUnitCarrier*>(server)) {
+        if (FCarrier)
+            FCarrier->BeginDeferredStatements(failureText);
+    }
+    ~TDeferredStatements() {
+        if (FCarrier)
+            FCarrier->EndDeferredStatements();
+    }
+    TDeferredStatements(const TDeferredStatements&) = delete;
+    TDeferredStatements& operator=(const TDeferredStatements&) = delete;
+
+private:
+    ISaveUnitCarrier* FCarrier;
 };
