@@ -129,6 +129,27 @@ public:
     int FilasDelDirector() {
         return Filas(QStringLiteral("NM_ENCAR WHERE COD_EMPR = :E AND COD_EMPL = :C"), {1, kDirector});
     }
+    // The database refuses `evento` on rows of `tabla` (as a constraint would) until SinRechazo.
+    void Rechazar(const QString& tabla, const QString& evento) {
+        auto db = Server().OpenDb();
+        if (IsPg()) {
+            db->ExecScript(
+                QStringLiteral("CREATE OR REPLACE FUNCTION zel_rechazo() RETURNS trigger LANGUAGE "
+                               "plpgsql AS $$ BEGIN RAISE EXCEPTION 'rechazado por la prueba'; END $$"));
+            db->ExecScript(QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE %2 ON %1 FOR EACH ROW EXECUTE "
+                                          "FUNCTION zel_rechazo()")
+                               .arg(tabla, evento));
+        } else {
+            db->ExecScript(QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE %2 ON %1 BEGIN SELECT "
+                                          "RAISE(ABORT, 'rechazado por la prueba'); END")
+                               .arg(tabla, evento));
+        }
+    }
+    void SinRechazo(const QString& tabla) {
+        auto db = Server().OpenDb();
+        db->ExecScript(IsPg() ? QStringLiteral("DROP TRIGGER zel_rechazo ON %1").arg(tabla)
+                              : QStringLiteral("DROP TRIGGER zel_rechazo"));
+    }
     QString Failure(const std::function<void()>& f) {
         try {
             f();
@@ -608,16 +629,7 @@ TEST_P(DNmEncarGrabarTest, AWarmNewAssignmentTakesAtMostSevenRequestsAndItsSaveS
 TEST_P(DNmEncarGrabarTest, ARefusedDetailRowKeepsNothingOfTheSaveItsCommitWentWith) {
     TWriteCountingAppServer sesion(&Conn());
     FDtm->SetRemoteServer(&sesion);
-    auto db = Server().OpenDb();
-    if (IsPg()) {
-        db->ExecScript(QStringLiteral("CREATE FUNCTION zel_rechazo() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                                      "BEGIN RAISE EXCEPTION 'rechazado por la prueba'; END $$"));
-        db->ExecScript(QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE INSERT ON NM_DEENC FOR EACH ROW "
-                                      "EXECUTE FUNCTION zel_rechazo()"));
-    } else {
-        db->ExecScript(QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE INSERT ON NM_DEENC BEGIN SELECT "
-                                      "RAISE(ABORT, 'rechazado por la prueba'); END"));
-    }
+    Rechazar(QStringLiteral("NM_DEENC"), QStringLiteral("INSERT"));
     NuevoValido();
     F("RMT_NIVG")->SetAsInteger(1);
     const QString fallo = Failure([&] { Q()->Post(); });
@@ -626,8 +638,7 @@ TEST_P(DNmEncarGrabarTest, ARefusedDetailRowKeepsNothingOfTheSaveItsCommitWentWi
     EXPECT_EQ(Q()->State(), dsInsert);
     EXPECT_EQ(FilasDelDirector(), 0);
 
-    db->ExecScript(IsPg() ? QStringLiteral("DROP TRIGGER zel_rechazo ON NM_DEENC")
-                          : QStringLiteral("DROP TRIGGER zel_rechazo"));
+    SinRechazo(QStringLiteral("NM_DEENC"));
     Q()->Post();
     EXPECT_EQ(Q()->State(), dsBrowse);
     EXPECT_EQ(FilasDelDirector(), 1);
@@ -641,15 +652,7 @@ TEST_P(DNmEncarGrabarTest, ACarriedCleanUpStatementThatFailsKeepsItsStepsMessage
     auto db = Server().OpenDb();
     Db::Exec(*db, QStringLiteral("INSERT INTO NM_NOVED (COD_EMPR, RMT_NOVE, COD_EMPL, NRO_CONT, OBS_ERVA) "
                                  "VALUES (1, 99001, 79456123, '2015-0012', 'MODULO DE ENCARGOS')"));
-    if (IsPg()) {
-        db->ExecScript(QStringLiteral("CREATE FUNCTION zel_rechazo() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                                      "BEGIN RAISE EXCEPTION 'rechazado por la prueba'; END $$"));
-        db->ExecScript(QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE DELETE ON NM_NOVED FOR EACH ROW "
-                                      "EXECUTE FUNCTION zel_rechazo()"));
-    } else {
-        db->ExecScript(QStringLiteral("CREATE TRIGGER zel_rechazo BEFORE DELETE ON NM_NOVED BEGIN SELECT "
-                                      "RAISE(ABORT, 'rechazado por la prueba'); END"));
-    }
+    Rechazar(QStringLiteral("NM_NOVED"), QStringLiteral("DELETE"));
     auto grabar = [&] {
         NuevoValido();
         F("TIP_ACTU")->SetAsString(QStringLiteral("N"));
@@ -668,8 +671,7 @@ TEST_P(DNmEncarGrabarTest, ACarriedCleanUpStatementThatFailsKeepsItsStepsMessage
     EXPECT_EQ(FilasDelDirector(), 0);
     EXPECT_EQ(Filas(QStringLiteral("NM_NOVED WHERE COD_EMPR = :E AND RMT_NOVE = :R"), {1, 99001}), 1);
 
-    db->ExecScript(IsPg() ? QStringLiteral("DROP TRIGGER zel_rechazo ON NM_NOVED")
-                          : QStringLiteral("DROP TRIGGER zel_rechazo"));
+    SinRechazo(QStringLiteral("NM_NOVED"));
     Q()->Post();
     EXPECT_EQ(FilasDelDirector(), 1);
     EXPECT_EQ(Filas(QStringLiteral("NM_NOVED WHERE COD_EMPR = :E AND RMT_NOVE = :R"), {1, 99001}), 0);
