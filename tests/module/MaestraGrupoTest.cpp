@@ -440,15 +440,21 @@ TEST_P(MaestraGrupo, ExcelExportsADetailAndASpecialQueryOverTheSelection) {
               Contar(S("SELECT COUNT(*) FROM NM_ENCAR WHERE COD_EMPR = 1 AND RMT_NIVE IS NOT NULL")));
     EXPECT_EQ(f->gStSqlExcel.left(6), S("SELECT")) << "the special query is kept";
 
-    // A column the master does not have stops the export.
-    f->gStSqlExcel = S("SELECT COD_EMPR, 1 AS OTRO_CAMPO FROM NM_ENCAR");
-    try {
-        f->SpExportaExcel->Click();
-        ADD_FAILURE() << "no refusal";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(),
-                  S("Error al Exportar a Excel: La estructura de Dataset de exportación no es igual "
-                    "al Dataset principal. Valide por favor."));
+    // A column the master does not have, or no row in the selection, stops the export.
+    const QPair<QString, QString> rechazos[] = {
+        {S("SELECT COD_EMPR, 1 AS OTRO_CAMPO FROM NM_ENCAR"),
+         S("La estructura de Dataset de exportación no es igual al Dataset principal. Valide por favor.")},
+        {S("SELECT COD_EMPR, COD_EMPL FROM NM_ENCAR WHERE COD_EMPL < 0"),
+         S("No se han encontrado registros para exportar.")},
+    };
+    for (const auto& [sql, mensaje] : rechazos) {
+        f->gStSqlExcel = sql;
+        try {
+            f->SpExportaExcel->Click();
+            ADD_FAILURE() << sql.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), S("Error al Exportar a Excel: ") + mensaje);
+        }
     }
     f->gStSqlExcel = QString();
 }
