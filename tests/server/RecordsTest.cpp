@@ -333,6 +333,39 @@ TEST_P(RecordsTest, AClientThatStopsReadingHoldsTheServerAtAChunkAndItsDropFrees
     EXPECT_EQ(r.rows[0][2].AsString(), QStringLiteral("Peña Norte"));
 }
 
+TEST_P(RecordsTest, AReadInsideASaveUnitSeesItsWritesAndAFailedReadLeavesTheUnitWhole) {
+    RemoteConnection& c = Conn();
+    auto call = [&](const QString& method, const VariantList& in = {}) {
+        const TCallResult r = c.AS_Call(method, in);
+        EXPECT_EQ(r.result.AsInteger(), 0) << method.toStdString() << ": " << r.error.toStdString();
+    };
+    auto name = [&] {
+        return Temporal(QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = 1"))
+            .rows.at(0)
+            .at(0)
+            .AsString();
+    };
+    call(QString::fromLatin1(Wire::kBeginUnit));
+    call(QStringLiteral("EjecutarSQL"),
+         {QStringLiteral("update GN_EMPRE set NOM_EMPR = :NOM where COD_EMPR = :COD"),
+          QStringLiteral("Compañía en la unidad"), 1});
+    EXPECT_EQ(name(), QStringLiteral("Compañía en la unidad"));
+    EXPECT_TRUE(FaultOf([&] {
+                    Temporal(QStringLiteral("SELECT NO_COLUMN FROM GN_EMPRE"));
+                }).startsWith(QStringLiteral("Error en la consulta del proveedor")));
+    // The unit goes on after the refused read: its write is still there and commits.
+    EXPECT_EQ(name(), QStringLiteral("Compañía en la unidad"));
+    call(QString::fromLatin1(Wire::kCommitUnit));
+    auto other = Server().Connect();
+    EXPECT_EQ(other
+                  ->AS_GetRecords(QStringLiteral("DtsPTemporal"), {},
+                                  Variant(QStringLiteral("SELECT NOM_EMPR FROM GN_EMPRE WHERE COD_EMPR = 1")))
+                  .rows.at(0)
+                  .at(0)
+                  .AsString(),
+              QStringLiteral("Compañía en la unidad"));
+}
+
 ZEL_SERVER_DB_TESTS(RecordsTest);
 
 } // namespace
