@@ -1,6 +1,7 @@
 // The assignment form's vacancy button (the replaced side of the record from a vacancy of the
-// staffing plan chosen in the vacancy picker) and the lookups of the employee and of the replaced
-// employee; every value goes in through the field's rules, every value of a lookup's SQL is bound.
+// staffing plan chosen in the vacancy picker), its lookup buttons, its level buttons, the level
+// record edit and the tree views' double clicks; every value goes in through the field's rules,
+// every value of a lookup's SQL is bound.
 
 #include "module/UNmEncar.h"
 
