@@ -228,6 +228,7 @@ TEST_P(MaestraGrupo, DeleteByRecordAsksOnceAndRemovesTheSelection) {
         << "no question per record";
     EXPECT_FALSE(q->Active());
     EXPECT_TRUE(f->DBGFrm->isEnabled());
+    EXPECT_EQ(f->Panel4->Caption().toStdString(), "0") << "the status bar's count follows the close";
     EXPECT_EQ(Contar(S("SELECT COUNT(*) FROM NM_ENCAR WHERE COD_EMPR = 1")), 0);
     EXPECT_EQ(Contar(S("SELECT COUNT(*) FROM NM_ENCAR WHERE COD_EMPR <> 1")), otras);
 

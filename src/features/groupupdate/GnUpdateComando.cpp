@@ -137,6 +137,7 @@ void ActualizacionGrupoRegistro(TfrmFormaMaestro* forma) {
     }
     seleccion->EnableControls();
     seleccion->Close();
+    forma->ActualizarConteoRegistros();
 }
 
 void InstalarActualizacionGrupo() {

@@ -325,6 +325,7 @@ void TfrmFormaMaestro::LogRegistro1Click(QObject*) {
         }
     }
     ds->Close();
+    ActualizarConteoRegistros();
 }
 
 void TfrmFormaMaestro::LogGeneral1Click(QObject*) {
@@ -356,6 +357,7 @@ void TfrmFormaMaestro::LogGeneral1Click(QObject*) {
         RegistrarLogGrupo(QStringLiteral("D"), sentencia);
     });
     ds->Close();
+    ActualizarConteoRegistros();
 }
 
 // ---------------------------------------------------------------------------------------------
