@@ -69,9 +69,9 @@ bool THostWindow::OpenModule(const std::array<QString, 9>& arguments) {
     form->move(0, 0);
     // When the module frees its window on its own (a refused login ends it), stop it here too
     // and offer to try again.
-    connect(form, &QObject::destroyed, this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            if (FModule)
+    connect(form, &QObject::destroyed, this, [this, stops = FStops] {
+        QTimer::singleShot(0, this, [this, stops] {
+            if (FModule || stops != FStops)
                 return;
             StopModule();
             FSessionFailed = true;
@@ -99,6 +99,7 @@ bool THostWindow::CloseModule() {
 }
 
 void THostWindow::StopModule() {
+    ++FStops;
     FLoader.Stop();
     // The unload frees the module's window; anything left is no longer ours to show.
     if (FModule)

@@ -62,4 +62,7 @@ private:
     QPointer<QWidget> FModule;
     QSize FSentSize;
     bool FSessionFailed = false;
+    // Counts the stops: a window that goes after the host stopped the module on purpose is no
+    // failed session.
+    unsigned FStops = 0;
 };

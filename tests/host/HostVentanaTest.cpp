@@ -134,6 +134,14 @@ TEST_F(HostVentana, ClosingTheModuleWithUnsavedChangesAsksAndStayKeepsItOpen) {
     EXPECT_EQ(FCajas.Textos.size(), 2);
     EXPECT_EQ(FWindow.ModuleWidget(), nullptr);
     EXPECT_FALSE(FWindow.SessionFailed());
+    // The window the unload frees is no failed session: the status keeps the closed text once
+    // the queued handlers have run.
+    auto* estado = FWindow.findChild<QLabel*>(QStringLiteral("lblEstado"));
+    ASSERT_NE(estado, nullptr);
+    Esperar([] { return false; }, 300);
+    EXPECT_EQ(estado->text().toStdString(), "El módulo está cerrado. Ábralo de nuevo desde el menú Módulo.");
+    EXPECT_FALSE(FWindow.SessionFailed());
+    EXPECT_TRUE(estado->isVisible());
 }
 
 TEST_F(HostVentana, ARefusedLoginEndsTheModuleCleanlyAndOffersARetry) {
