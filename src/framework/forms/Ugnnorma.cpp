@@ -159,22 +159,21 @@ void TfrmFormaMaestro::CrearComponentes() {
     SpeedButton4 = Boton(Panel2, "SpeedButton4", QStringLiteral("Pegar"), QStringLiteral("Pegar Registro"));
     SpFiltroFecha = Boton(Panel2, "SpFiltroFecha", QStringLiteral("Fechas"),
                           QStringLiteral("Filtro por Fecha de Auditoría"));
-    // The command buttons share the width left by the company box: those that do not fit go to
-    // the bar's extension menu instead of pushing the company box out of the window.
-    auto* comandos = new QToolBar(Panel2);
-    comandos->setObjectName(QStringLiteral("TlBrComandos"));
-    comandos->setFloatable(false);
-    comandos->setMovable(false);
-    comandos->setStyleSheet(QStringLiteral("QToolBar { border: none; }"));
+    // The command buttons share the width left by the company box: those that do not fit are
+    // listed in the drop-down menu at the row's end instead of pushing the company box out of
+    // the window.
+    TlBrComandos = new TBarraComandos(Panel2);
+    TlBrComandos->setObjectName(QStringLiteral("TlBrComandos"));
     for (TSpeedButton* b : {spbReporte, spbPreview, SpdBttnReportes, SpdBttnGraph, SpBAyuda, SpExportaExcel,
                             spAccessExport, SpdBttnCorreo, SpeedButton2, SpeedButton4, SpFiltroFecha})
-        comandos->addWidget(b);
+        TlBrComandos->Agregar(b, b);
     ToolBar1 = new QToolBar(Panel2);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setStyleSheet(QStringLiteral("QToolBar { border: none; }"));
     TBtnFiltro = Boton(ToolBar1, "TBtnFiltro", QStringLiteral("Filtros"), QStringLiteral("Ejecutar Filtros"));
     ToolBar1->addWidget(TBtnFiltro);
-    comandos->addWidget(ToolBar1);
-    tools->addWidget(comandos, 1);
+    TlBrComandos->Agregar(ToolBar1, TBtnFiltro);
+    tools->addWidget(TlBrComandos, 1);
     auto* empresa = new QLabel(QStringLiteral("Empresa:"), Panel2);
     tools->addWidget(empresa);
     cmbEmpresa = new TQsCmbCodigo(Panel2, QStringLiteral("cmbEmpresa"));

@@ -86,6 +86,8 @@ public:
 
     // Tool bar and command buttons.
     QWidget* Panel2 = nullptr;
+    // The command buttons' row, whose "»" menu lists those the width leaves out.
+    TBarraComandos* TlBrComandos = nullptr;
     QWidget* PnlMenu = nullptr;
     QWidget* PnlFecFilt = nullptr;
     QToolBar* ToolBar1 = nullptr;
