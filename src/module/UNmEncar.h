@@ -149,6 +149,9 @@ public:
     // The type radio (the user's own choice): the defaults of a new record for its type, the
     // controls the type enables, and the replaced side emptied (UNmEncar_Tipos.cpp).
     void DBRdoGrpTIP_ENCAChange(QObject* Sender);
+    // A new record's own type (the default one it was created with): the same defaults and
+    // controls as the user's choice of that type, with no replaced side to empty.
+    void TipoNuevoRegistro();
     void DiferenciasCargos();
     void PorFunciones();
     void Total();
@@ -176,6 +179,9 @@ public:
     // The lock and colour of the percentage and value that each type handler applies.
     void AplicarTipoEncargo(bool pBoSoloLectura, const QColor& pColor);
     void EnlazarTipos();
+    // The type of index `i` applied to the current record; the user's change empties the
+    // replaced side as well.
+    void AplicarTipo(int i, bool limpiarReemplazo);
     void ActivarDbEdit(QWidget* pDbEdit, bool pBoActivar, const QColor& pColor);
 
     // ---- control states that follow the company's parameters

@@ -8,6 +8,8 @@
 #include "module/DNmEncar.h"
 #include "platform/ui/DBControls.h"
 
+#include <QPointer>
+
 namespace {
 
 bool Editando(TDataSet* ds) {
@@ -31,6 +33,27 @@ void TFrmNmEncar::EnlazarTipos() {
         e->OnChange = [this](QObject* s) { DBEdtPOR_ENCAChange(s); };
     if (TDBEdit* e = Edt(QStringLiteral("VAL_ENCA")))
         e->OnChange = [this](QObject* s) { DBEdtVAL_ENCAChange(s); };
+    // A new record takes its default type without the radio changing: its defaults are applied
+    // once the record exists. The data module outlives the form, so the form's step runs only
+    // while the form does, after whatever handler was there before.
+    if (TDtmNmEncar* d = Dtm()) {
+        QPointer<TFrmNmEncar> forma(this);
+        d->QryNmEncar->AfterInsert = [forma, previo = d->QryNmEncar->AfterInsert](TDataSet* ds) {
+            if (previo)
+                previo(ds);
+            if (forma)
+                forma->TipoNuevoRegistro();
+        };
+    }
+}
+
+void TFrmNmEncar::TipoNuevoRegistro() {
+    TDtmNmEncar* d = Dtm();
+    if (!d || d->QryNmEncar->State() != dsInsert)
+        return;
+    const int i = DBRdoGrpTIP_ENCA->Values().indexOf(Tipo(d->QryNmEncar));
+    if (i >= 0)
+        AplicarTipo(i, false);
 }
 
 // The radio fires this on the user's own choice only (never when another record is shown), so
@@ -40,12 +63,17 @@ void TFrmNmEncar::DBRdoGrpTIP_ENCAChange(QObject* Sender) {
     TDtmNmEncar* d = Dtm();
     if (!d)
         return;
-    SClientDataSet* q = d->QryNmEncar;
-    auto f = [&](const char* c) { return q->FieldByName(QString::fromLatin1(c)); };
     const int i = DBRdoGrpTIP_ENCA->ItemIndex();
     // A type the record's own rule refused (the user kept the previous one) changes nothing.
-    if (i < 0 || Tipo(q) != DBRdoGrpTIP_ENCA->Value())
+    if (i < 0 || Tipo(d->QryNmEncar) != DBRdoGrpTIP_ENCA->Value())
         return;
+    AplicarTipo(i, true);
+}
+
+void TFrmNmEncar::AplicarTipo(int i, bool limpiarReemplazo) {
+    TDtmNmEncar* d = Dtm();
+    SClientDataSet* q = d->QryNmEncar;
+    auto f = [&](const char* c) { return q->FieldByName(QString::fromLatin1(c)); };
     const bool editando = Editando(q);
     const bool insertando = q->State() == dsInsert;
     const double porParametro = d->ParametroEncargo(QStringLiteral("POR_ENCA")).AsFloat();
@@ -113,7 +141,8 @@ void TFrmNmEncar::DBRdoGrpTIP_ENCAChange(QObject* Sender) {
         break;
     }
     // 6.
-    d->LimpiarCamposReemplazo();
+    if (limpiarReemplazo)
+        d->LimpiarCamposReemplazo();
     // 7. - 9.
     if (editando && i != 2 && i != 3) {
         f("ENC_ATRA")->SetAsString(QStringLiteral("N"));

@@ -828,6 +828,82 @@ TEST_P(FrmNmEncarTest, TheTypeRadioSetsTheDefaultsOfANewRecord) {
     q->Cancel();
 }
 
+// A new record keeps its default type (D) without the radio changing: it takes that type's defaults
+// and controls all the same, whatever the record shown before was, and is saved as the clerk left
+// it.
+TEST_P(FrmNmEncarTest, ANewRecordOfTheDefaultTypeTakesItsDefaultsAndIsSaved) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    form->DBQbe1->Qquery(QString());
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    auto f = [&](const char* c) { return q->FieldByName(QString::fromLatin1(c)); };
+    struct Caso {
+        Variant porParametro; // NM_PAREN.POR_ENCA
+        Variant porEnca;      // the new record's percentage (Null: none)
+    };
+    const Caso casos[] = {{0.0, Variant::Null()}, {80.0, 80.0}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.porParametro.AsFloat());
+        // The record shown before is of type T: its controls and letter are not the new record's.
+        ASSERT_TRUE(q->Locate(QStringLiteral("RMT_ENCA"), 1));
+        form->Total();
+        form->RGTIP_ACTU->setEnabled(true);
+        form->DBCBENC_UNIC->setEnabled(true);
+        form->DBCBPOR_DIEN->setEnabled(false);
+        Sql(QStringLiteral("UPDATE NM_PAREN SET POR_ENCA = %1 WHERE COD_EMPR = 1")
+                .arg(c.porParametro.AsFloat()));
+        DtmGnLibre->ReConsultar(DtmNmEncar->QryNmParen, {1}, true);
+        form->QNvgdrFrm->Button(nbInsert)->click();
+        ASSERT_EQ(q->State(), dsInsert);
+        EXPECT_EQ(f("TIP_ENCA")->AsString().trimmed(), "D");
+        EXPECT_EQ(f("TIP_ACTU")->AsString().trimmed(), "N");
+        if (c.porEnca.IsNull())
+            EXPECT_TRUE(f("POR_ENCA")->IsNull());
+        else
+            EXPECT_DOUBLE_EQ(f("POR_ENCA")->AsFloat(), c.porEnca.AsFloat());
+        EXPECT_FALSE(form->RGTIP_ACTU->isEnabled());
+        EXPECT_FALSE(form->DBCBENC_UNIC->isEnabled());
+        EXPECT_TRUE(form->DBCBPOR_DIEN->isEnabled());
+        EXPECT_TRUE(form->Edt(QStringLiteral("VAL_ENCA"))->isEnabled());
+        EXPECT_FALSE(form->Edt(QStringLiteral("SEC_CADE"))->ReadOnly());
+        EXPECT_EQ(gChTipEnca, u'D');
+        q->Cancel();
+    }
+
+    // The clerk's road: +, the dates, the employee, the replaced employee, save; the radio is
+    // never touched (the company takes any replaced person, absences registered or not).
+    Sql("UPDATE NM_PAREN SET UTI_AUSE = 'S', VAL_OCUP = 'N' WHERE COD_EMPR = 1");
+    DtmGnLibre->ReConsultar(DtmNmEncar->QryNmParen, {1}, true);
+    const double director = 79456123, subdirector = 52345678;
+    form->QNvgdrFrm->Button(nbInsert)->click();
+    ASSERT_EQ(q->State(), dsInsert);
+    f("FEC_INIC")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 10, 1)));
+    f("FEC_FINA")->SetAsDateTime(TDateTime::FromQDate(QDate(2026, 10, 31)));
+    EXPECT_FALSE(f("FEC_IENC")->IsNull());
+    f("COD_EMPL")->SetAsFloat(director);
+    f("NRO_CONT")->SetAsString(QStringLiteral("2015-0012"));
+    f("COD_CARG")->SetAsString(QStringLiteral("DG0001"));
+    f("SUE_BASI")->SetAsFloat(14800000);
+    f("RMT_PLAN")->SetAsInteger(1);
+    f("COD_ESCA")->SetAsString(QStringLiteral("2"));
+    f("COD_EMRE")->SetAsFloat(subdirector);
+    f("NRO_CONR")->SetAsString(QStringLiteral("2017-0034"));
+    f("COD_CARR")->SetAsString(QStringLiteral("SD0001"));
+    f("SUE_BASR")->SetAsFloat(11200000);
+    f("RMT_PLAR")->SetAsInteger(2);
+    f("COD_ESCR")->SetAsString(QStringLiteral("5"));
+    const int rmt = f("RMT_ENCA")->AsInteger();
+    q->Post();
+    EXPECT_EQ(q->State(), dsBrowse);
+    auto db = Server().OpenDb();
+    const auto filas = Db::Query(*db, QStringLiteral("SELECT TIP_ENCA, TIP_ACTU FROM NM_ENCAR WHERE "
+                                                     "COD_EMPR = 1 AND RMT_ENCA = %1")
+                                          .arg(rmt));
+    ASSERT_EQ(filas.size(), 1u);
+    EXPECT_EQ(filas[0][0].AsString().trimmed(), "D");
+    EXPECT_EQ(filas[0][1].AsString().trimmed(), "N");
+}
+
 // The employee and the replaced employee picked from the form's lists: only the session company's
 // contracts are listed, and the chosen ones go in through the field rules.
 TEST_P(FrmNmEncarTest, EmployeeAndReplacedEmployeePickedFromTheirListsAreValidated) {
