@@ -929,12 +929,13 @@ void TfrmFormaMaestro::SpeedButton4Click(QObject*) {
         ds->Cancel();
     ds->Insert();
     const VariantList& r = RegistroCopiado();
-    for (int i = 0; i < ds->FieldCount(); ++i) {
-        TField* f = ds->Fields()[i];
-        if (f->FieldKind() != fkData)
-            continue;
+    // A value the field refuses (or none at its position) leaves it empty and the paste goes on.
+    // A field's rule may depend on fields pasted after it (an employee needs the start date), so
+    // the fields refused in the first pass are tried again once all the others hold their
+    // values; those still refused are named to the clerk, each with its rule's reason.
+    QString motivo;
+    const auto pegar = [&](TField* f, int i) {
         const QString name = f->FieldName().toUpper();
-        // A value the field refuses (or none at its position) leaves it empty.
         try {
             if (name == QLatin1String("ACT_USUA")) {
                 f->SetAsString(Sesion().gStCodiUsua);
@@ -948,12 +949,31 @@ void TfrmFormaMaestro::SpeedButton4Click(QObject*) {
             } else if (i < r.size()) {
                 f->SetValue(r[i]);
             }
+            return true;
         } catch (const EAbort&) {
             throw;
-        } catch (const Exception&) {
+        } catch (const Exception& e) {
             f->Clear();
+            motivo = e.Message();
+            return false;
         }
+    };
+    QList<int> rechazados;
+    for (int i = 0; i < ds->FieldCount(); ++i) {
+        TField* f = ds->Fields()[i];
+        if (f->FieldKind() == fkData && !pegar(f, i))
+            rechazados.append(i);
     }
+    QStringList vacios;
+    for (int i : rechazados) {
+        TField* f = ds->Fields()[i];
+        if (!pegar(f, i) && (i >= r.size() || !r[i].IsNull()))
+            vacios.append(f->DisplayLabel() + QStringLiteral(": ") + motivo);
+    }
+    if (!vacios.isEmpty())
+        Dialogs().MessageBox(QStringLiteral("Estos campos quedaron vacíos al pegar el registro:\r") +
+                                 vacios.join(QStringLiteral("\r")),
+                             Caption(), MB_OK | MB_ICONWARNING);
 }
 
 TFrmCliAncestro::TDialogFactory& TfrmFormaMaestro::AboutDialogFactory() {
