@@ -206,44 +206,66 @@ void TDtmNmEncar::CrearCamposNmEncar() {
         f->SetDataSet(QryNmEncar);
     }
 
-    // The names shown beside the codes; the calculation handler fills them.
+    // The names shown beside the codes; the calculation handler fills them. Their labels are the
+    // captions of the grid, the exports and the field choosers.
     struct TCalculado {
-        const char* nombre;
+        QString nombre;
         int tamano;
+        QString etiqueta;
         bool visible = true;
     };
+    auto c = [](const char* nombre, int tamano, const char* etiqueta, bool visible = true) {
+        return TCalculado{QString::fromLatin1(nombre), tamano, QString::fromUtf8(etiqueta), visible};
+    };
     std::vector<TCalculado> calculados = {
-        {"DtfNmbCRGREML", 128},  {"DtfNmbCRGREMR", 128},   {"DtfApeParv", 40},      {"DtfNmbParv", 25},
-        {"DtfNmbCade", 60},      {"DtfNmbEmpleado", 25},   {"DtfNmbEmpleadoR", 25}, {"DtfApeEmpleado", 25},
-        {"DtfApeEmpleadoR", 25}, {"DtfCodInte", 6},        {"DtfCodInteR", 6},      {"DtfNmbCargo", 40},
-        {"DtfNmbCargoR", 40},    {"DtfNmbEscar", 40},      {"DTfNMbEscarR", 40},    {"DtfNmbEscarPA", 40},
-        {"DtfNmbEscarPN", 40},   {"DtfNmbEscarRA", 40},    {"DtfNmbEscarRPA", 40},  {"DtfNmbEscarRN", 40},
-        {"DtfNmbEscarRPN", 40},  {"DtfTipDocu", 3, false}, {"DtfNmbCodMovi", 40},   {"DtfNmbCodMovf", 40},
-        {"DtfNmbAute", 60},      {"DtfApeAute", 60},       {"DtfNmbArboD", 60},
+        c("DtfNmbCRGREML", 128, "Nombre Cargo Relacionado"),
+        c("DtfNmbCRGREMR", 128, "Nombre Cargo Relacionado a Reemplazar"),
+        c("DtfApeParv", 40, "Apellido Autoriza Revocatoria"),
+        c("DtfNmbParv", 25, "Nombre Autoriza Revocatoria"),
+        c("DtfNmbCade", 60, "Nombre Cadena"),
+        c("DtfNmbEmpleado", 25, "Nombre Empleado"),
+        c("DtfNmbEmpleadoR", 25, "Nombre Empleado a Reemplazar"),
+        c("DtfApeEmpleado", 25, "Apellido Empleado"),
+        c("DtfApeEmpleadoR", 25, "Apellido Empleado a Reemplazar"),
+        c("DtfCodInte", 6, "Código Interno"),
+        c("DtfCodInteR", 6, "Código Interno a Reemplazar"),
+        c("DtfNmbCargo", 40, "Nombre Cargo"),
+        c("DtfNmbCargoR", 40, "Nombre Cargo a Reemplazar"),
+        c("DtfNmbEscar", 40, "Nombre Estado Cargo"),
+        c("DTfNMbEscarR", 40, "Nombre Nuevo Estado"),
+        c("DtfNmbEscarPA", 40, "Nombre E.C. Planta Antiguo"),
+        c("DtfNmbEscarPN", 40, "Nombre E.C. Planta Nuevo"),
+        c("DtfNmbEscarRA", 40, "Nombre E.C. Empl.Reempl. Antiguo"),
+        c("DtfNmbEscarRPA", 40, "Nombre E.C. Planta Empl.Reempl. Antiguo"),
+        c("DtfNmbEscarRN", 40, "Nombre E.C. Empl.Reempl. Nuevo"),
+        c("DtfNmbEscarRPN", 40, "Nombre E.C. Planta Empl.Reempl. Nuevo"),
+        c("DtfTipDocu", 3, "Tipo Documento", false),
+        c("DtfNmbCodMovi", 40, "Nombre Movimiento Inicial"),
+        c("DtfNmbCodMovf", 40, "Nombre Movimiento Final"),
+        c("DtfNmbAute", 60, "Nombre Autoriza"),
+        c("DtfApeAute", 60, "Apellido Autoriza"),
+        c("DtfNmbArboD", 60, "Nombre Árbol Destino"),
     };
-    static const QList<QByteArray> niveles = [] {
-        QList<QByteArray> out;
-        for (const char* pattern : {"DtfNmbNivG#", "DtfNmbNiv#", "DtfNmbNivRE#"})
-            for (int n = 1; n <= 7; ++n)
-                out.append(QByteArray(pattern).replace('#', QByteArray::number(n)));
-        return out;
-    }();
-    auto niveles7 = [&](int grupo) {
-        for (int n = 0; n < 7; ++n)
-            calculados.push_back({niveles[grupo * 7 + n].constData(), 80});
+    // The names of the seven levels of the destination, the employee and the replaced employee.
+    auto niveles7 = [&](const char* patron, const char* lado) {
+        for (int n = 1; n <= 7; ++n)
+            calculados.push_back({QString::fromLatin1(patron).replace(u'#', QString::number(n)), 80,
+                                  QStringLiteral("Nombre Nivel %1 ").arg(n) + QString::fromUtf8(lado)});
     };
-    niveles7(0);
-    calculados.push_back({"DtfNmbArbolE", 40});
-    niveles7(1);
-    calculados.push_back({"DtfNmbArbolER", 40});
-    niveles7(2);
-    for (const TCalculado& c : calculados) {
-        TField* f = NewField<TStringField>(QryNmEncar, QString::fromLatin1(c.nombre), c.tamano, fkCalculated);
-        f->SetVisible(c.visible);
+    niveles7("DtfNmbNivG#", "Destino");
+    calculados.push_back(c("DtfNmbArbolE", 40, "Árbol Empleado"));
+    niveles7("DtfNmbNiv#", "Empleado");
+    calculados.push_back(c("DtfNmbArbolER", 40, "Árbol Empleado a Reemplazar"));
+    niveles7("DtfNmbNivRE#", "Empleado a Reemplazar");
+    for (const TCalculado& cal : calculados) {
+        TField* f = NewField<TStringField>(QryNmEncar, cal.nombre, cal.tamano, fkCalculated);
+        f->SetDisplayLabel(cal.etiqueta);
+        f->SetVisible(cal.visible);
     }
 
     // The company's name, from the main form's company dataset.
     TField* empresa = NewField<TStringField>(QryNmEncar, QStringLiteral("DtfNmbEmpresa"), 80, fkLookup);
+    empresa->SetDisplayLabel(QStringLiteral("Nombre Empresa"));
     empresa->SetKeyFields(QStringLiteral("COD_EMPR"));
     empresa->SetLookupKeyFields(QStringLiteral("COD_EMPR"));
     empresa->SetLookupResultField(QStringLiteral("NOM_EMPR"));

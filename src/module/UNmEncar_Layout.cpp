@@ -845,24 +845,11 @@ void TFrmNmEncar::CrearColumnasGrilla() {
         campos << QStringLiteral("COD_NI%1R").arg(n);
     campos << QStringLiteral("RMT_NIVR") << QStringLiteral("EST_APRO");
 
-    // Titles of the calculated names (the data columns take their fields' labels).
-    const QHash<QString, QString> titulos{
-        {QStringLiteral("DtfNmbEmpleado"), QStringLiteral("Nombre Empleado")},
-        {QStringLiteral("DtfNmbCargo"), QStringLiteral("Nombre Cargo")},
-        {QStringLiteral("DtfNmbCRGREML"), QStringLiteral("Nombre Cargo Relacionado")},
-        {QStringLiteral("DtfNmbEscar"), QStringLiteral("Nombre Estado Cargo")},
-        {QStringLiteral("DtfNmbEmpleadoR"), QStringLiteral("Nombre Empleado a Reemplazar")},
-        {QStringLiteral("DtfNmbCargoR"), QStringLiteral("Nombre Cargo a Reemplazar")},
-        {QStringLiteral("DtfNmbCRGREMR"), QStringLiteral("Nombre Cargo Relacionado a Reemplazar")},
-        {QStringLiteral("DtfNmbCade"), QStringLiteral("Nombre Cadena")},
-        {QStringLiteral("DtfNmbAute"), QStringLiteral("Nombre Autoriza")},
-        {QStringLiteral("DtfApeAute"), QStringLiteral("Apellido Autoriza")},
-        {QStringLiteral("DtfNmbArbolE"), QStringLiteral("Árbol Empleado")},
-        {QStringLiteral("DtfNmbArbolER"), QStringLiteral("Árbol Empleado a Reemplazar")}};
+    // Every column takes its field's label (the calculated names' labels included).
     TDBGridModel* model = DBGFrm->GridModel();
     model->ClearColumns();
     for (const QString& campo : campos)
-        model->AddColumn(campo, titulos.value(campo));
+        model->AddColumn(campo);
     model->ColumnsChanged();
 
     // Names of related positions, the chain dates and the placement of both employees are shown,

@@ -3,6 +3,8 @@
 
 #include "module/UNmEncar.h"
 
+#include "features/excel/scExcelExport.h"
+#include "features/export/UGnExcex.h"
 #include "framework/controls/DLLUFORM.h"
 #include "framework/data/USClientDataSet.h"
 #include "framework/data/USDataSource.h"
@@ -24,6 +26,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -902,6 +907,58 @@ TEST_P(FrmNmEncarTest, ANewRecordOfTheDefaultTypeTakesItsDefaultsAndIsSaved) {
     ASSERT_EQ(filas.size(), 1u);
     EXPECT_EQ(filas[0][0].AsString().trimmed(), "D");
     EXPECT_EQ(filas[0][1].AsString().trimmed(), "N");
+}
+
+// The calculated names carry their labels: the grid, the export's field chooser and the exported
+// workbook's title row (read back by openpyxl) show them, never a field's internal name.
+TEST_P(FrmNmEncarTest, TheExportAndTheGridShowTheCalculatedNamesLabels) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    form->DBQbe1->Qquery(QString());
+    SClientDataSet* q = DtmNmEncar->QryNmEncar;
+    ASSERT_GT(q->RecordCount(), 0);
+    auto interno = [](const QString& texto) {
+        return texto.startsWith(QLatin1String("Dtf"), Qt::CaseInsensitive);
+    };
+    for (TField* f : q->Fields())
+        EXPECT_FALSE(interno(f->DisplayLabel())) << f->FieldName().toStdString();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("DtfNmbNiv3"))->DisplayLabel(), "Nombre Nivel 3 Empleado");
+    EXPECT_EQ(q->FieldByName(QStringLiteral("DtfNmbEmpresa"))->DisplayLabel(), "Nombre Empresa");
+    TDBGridModel* grilla = form->DBGFrm->GridModel();
+    const int columna = form->BuscarColumnaGrilla(QStringLiteral("DtfNmbEmpleado"));
+    ASSERT_GE(columna, 0);
+    EXPECT_EQ(grilla->headerData(columna, Qt::Horizontal).toString(), "Nombre Empleado");
+
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("encargos.xlsx"));
+    QStringList ofrecidos;
+    FDialogs.QueueModal(mrOk, [&](QDialog* d) {
+        auto* x = qobject_cast<TFrmExcelex*>(d);
+        ASSERT_TRUE(x);
+        ofrecidos = x->LstCdgDatos->Items();
+        x->scExcelExport1->OnAbrirArchivo = [](const QString&) { return true; };
+        x->SpdBttnAsociaTodo->Click();
+        x->BtnAceptar->Click();
+    });
+    FDialogs.QueueFile(xlsx);
+    form->SpExportaExcel->Click();
+    EXPECT_TRUE(ofrecidos.contains(QStringLiteral("Apellido Empleado")));
+    for (const QString& o : ofrecidos)
+        EXPECT_FALSE(interno(o)) << o.toStdString();
+    QProcess lector;
+    lector.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import json,sys,openpyxl\nws=openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                        "print(json.dumps([c.value for c in next(ws.iter_rows())]))\n"),
+         xlsx});
+    ASSERT_TRUE(lector.waitForFinished(120000));
+    ASSERT_EQ(lector.exitCode(), 0) << lector.readAllStandardError().toStdString();
+    const QJsonArray titulos = QJsonDocument::fromJson(lector.readAllStandardOutput()).array();
+    EXPECT_GT(titulos.size(), 100);
+    for (const QJsonValue& t : titulos)
+        EXPECT_FALSE(interno(t.toString())) << t.toString().toStdString();
+    EXPECT_TRUE(titulos.contains(QStringLiteral("Nombre Nivel 1 Destino")));
 }
 
 // The employee and the replaced employee picked from the form's lists: only the session company's
