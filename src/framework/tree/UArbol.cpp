@@ -22,7 +22,8 @@
 
 namespace {
 
-enum Rol { rolRmtAniv = Qt::UserRole, rolRmtAnte, rolCodNive, rolNumNive, rolNombre };
+// rolHijosLeidos: the node's children were read (the node may have none).
+enum Rol { rolRmtAniv = Qt::UserRole, rolRmtAnte, rolCodNive, rolNumNive, rolNombre, rolHijosLeidos };
 
 const QString kNodosSelect = QStringLiteral(
     " SELECT A.RMT_ANTE, A.RMT_ANIV, A.COD_NIVE, A.NUM_NIVE, A.IDE_NIVE, N.NOM_NIVE"
@@ -119,9 +120,8 @@ void TFrmGnArbol::Construir(IAppServer* pServidor, bool unArbol) {
     vstGnArbol->setObjectName(QStringLiteral("vstGnArbol"));
     vstGnArbol->setColumnCount(1);
     vstGnArbol->setHeaderHidden(true);
-    QFont f = vstGnArbol->font();
-    f.setPixelSize(8);
-    vstGnArbol->setFont(f);
+    // A double click opens or closes the node itself (reading its children first, see below).
+    vstGnArbol->setExpandsOnDoubleClick(false);
     lay->addWidget(vstGnArbol, 1);
 
     BtnAceptar = new QPushButton(QStringLiteral("&Aceptar"), this);
@@ -141,7 +141,17 @@ void TFrmGnArbol::Construir(IAppServer* pServidor, bool unArbol) {
         gvnNode = nullptr;
         vstGnArbol->setCurrentItem(nullptr);
     });
-    Connect(vstGnArbol, &QTreeWidget::itemDoubleClicked, this, [this] { vstGnArbolDblClick(); });
+    Connect(vstGnArbol, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* n) {
+        if (n && n->data(0, rolHijosLeidos).toBool())
+            n->setExpanded(!n->isExpanded());
+        else
+            vstGnArbolDblClick();
+    });
+    // The arrow, the Right key and "+" open a node whose children are read on demand.
+    Connect(vstGnArbol, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* n) {
+        if (n && !n->data(0, rolHijosLeidos).toBool() && ArbolElegido())
+            CargarHijos(n);
+    });
     // The owner reads the trees before showing the form (so that a server error reaches it and
     // the selector does not open); a form shown directly reads them as it shows.
     OnShow = [this](QObject*) {
@@ -245,13 +255,20 @@ void TFrmGnArbol::CargarHijos(QTreeWidgetItem* padre) {
     QryNodos->ParamByName(QStringLiteral("P_RMT_ANTE"))->SetAsInteger(RmtAniv(padre));
     QryNodos->Open();
     for (QryNodos->First(); !QryNodos->Eof(); QryNodos->Next())
-        NuevoNodo(padre, QryNodos);
+        // A unit above the last level may have children, not read yet: it shows its arrow
+        // until they are.
+        if (QTreeWidgetItem* n = NuevoNodo(padre, QryNodos); n && NumNive(n) < 7)
+            n->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     QryNodos->Close();
+    if (padre) {
+        padre->setData(0, rolHijosLeidos, true);
+        padre->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    }
 }
 
 void TFrmGnArbol::vstGnArbolDblClick() {
     QTreeWidgetItem* n = vstGnArbol->currentItem();
-    if (!n || n->childCount() > 0 || !ArbolElegido())
+    if (!n || n->childCount() > 0 || n->data(0, rolHijosLeidos).toBool() || !ArbolElegido())
         return;
     CargarHijos(n);
     n->setExpanded(true);
@@ -283,7 +300,12 @@ void TFrmGnArbol::CargarTodo() {
                     if (!padre)
                         continue;
                 }
-                if (QTreeWidgetItem* n = NuevoNodo(padre, QryGnAnive); n && !porRmt.contains(RmtAniv(n)))
+                QTreeWidgetItem* n = NuevoNodo(padre, QryGnAnive);
+                if (!n)
+                    continue;
+                // The whole tree is read: every node has its children already.
+                n->setData(0, rolHijosLeidos, true);
+                if (!porRmt.contains(RmtAniv(n)))
                     porRmt.insert(RmtAniv(n), n);
             }
             QryGnAnive->Close();

@@ -376,6 +376,49 @@ TEST_P(NivelServer, ChoosingALevelThreeUnitFillsItsWay) {
     EXPECT_EQ(boton->Niveles, esperado);
 }
 
+// Units read on demand show their arrow before their children are read; the arrow or the Right
+// key reads and opens them, and a double click on a read unit closes and opens it. The tree
+// keeps the dialog's own font.
+TEST_P(NivelServer, UnitsReadOnDemandShowTheirArrowAndOpenWithIt) {
+    TFrmGnArbol f(form.get(), 1, QStringLiteral("BI"), 1, &Conn());
+    f.FormShow();
+    f.show();
+    EXPECT_EQ(f.vstGnArbol->font(), f.font());
+    ASSERT_EQ(f.vstGnArbol->topLevelItemCount(), 1);
+    QTreeWidgetItem* raiz = f.vstGnArbol->topLevelItem(0);
+    EXPECT_EQ(raiz->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+    EXPECT_EQ(raiz->childCount(), 0);
+    int hijos = 0;
+    for (const TNodoDb& n : nodos)
+        if (n.ante == TFrmGnArbol::RmtAniv(raiz))
+            ++hijos;
+    ASSERT_GT(hijos, 0);
+
+    f.vstGnArbol->setFocus();
+    f.vstGnArbol->setCurrentItem(raiz);
+    QKeyEvent derecha(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.vstGnArbol, &derecha);
+    EXPECT_TRUE(raiz->isExpanded());
+    EXPECT_EQ(raiz->childCount(), hijos);
+    for (int i = 0; i < raiz->childCount(); ++i)
+        EXPECT_EQ(raiz->child(i)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+
+    // Read once: closing and opening again (double clicks) reads nothing twice.
+    emit f.vstGnArbol->itemDoubleClicked(raiz, 0);
+    EXPECT_FALSE(raiz->isExpanded());
+    emit f.vstGnArbol->itemDoubleClicked(raiz, 0);
+    EXPECT_TRUE(raiz->isExpanded());
+    EXPECT_EQ(raiz->childCount(), hijos);
+
+    // A unit opened through its arrow that has no open units below loses the arrow.
+    QTreeWidgetItem* hijo = raiz->child(0);
+    Exec(QStringLiteral("UPDATE GN_ANIVE SET PER_MOVI = 'N' WHERE COD_EMPR = 1 AND RMT_ANTE = %1")
+             .arg(TFrmGnArbol::RmtAniv(hijo)));
+    f.vstGnArbol->expandItem(hijo);
+    EXPECT_EQ(hijo->childCount(), 0);
+    EXPECT_EQ(hijo->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+}
+
 TEST_P(NivelServer, SearchesTheWholeTree) {
     const TNodoDb* n6 = nullptr;
     for (const TNodoDb& n : nodos)
