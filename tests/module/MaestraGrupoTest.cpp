@@ -89,6 +89,24 @@ protected:
     QTemporaryDir Dir;
 };
 
+// The grid's column titles as its header shows them.
+QStringList Titulos(TDBGrid* g) {
+    QStringList t;
+    const TDBGridModel* m = g->GridModel();
+    for (int i = 0; i < m->columnCount(); ++i)
+        t << m->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+    return t;
+}
+
+// The question `text` was asked with "No" as its default button.
+bool NoPorDefecto(const ScriptedDialogs& dialogos, const QString& text) {
+    for (const ScriptedDialogs::Shown& s : dialogos.History())
+        if (s.text == text)
+            return (s.flags & MB_DEFBUTTON2) != 0;
+    ADD_FAILURE() << "not asked: " << text.toStdString();
+    return false;
+}
+
 // The openpyxl reading of a workbook's first sheet: one array of cell values per row.
 QJsonArray LeerHoja(const QString& xlsx) {
     QProcess p;
@@ -222,10 +240,15 @@ TEST_P(MaestraGrupo, DeleteByRecordAsksOnceAndRemovesTheSelection) {
     ASSERT_EQ(q->RecordCount(), 14);
     const qint64 otras = Contar(S("SELECT COUNT(*) FROM NM_ENCAR WHERE COD_EMPR <> 1"));
     ASSERT_GT(otras, 0);
+    const QStringList titulos = Titulos(f->DBGFrm);
+    ASSERT_TRUE(titulos.contains(S("Identificación")));
     Dialogos.QueueMessageAnswer(IDYES);
     f->LogRegistro1->OnClick(f->LogRegistro1);
     EXPECT_EQ(Dialogos.Texts(), QStringList{S("Realmente Desea Borrar Toda La Selección ?")})
         << "no question per record";
+    EXPECT_TRUE(NoPorDefecto(Dialogos, S("Realmente Desea Borrar Toda La Selección ?")));
+    // The closed selection keeps the form's columns under their labels, not the fields' names.
+    EXPECT_EQ(Titulos(f->DBGFrm).join(S(" | ")).toStdString(), titulos.join(S(" | ")).toStdString());
     EXPECT_FALSE(q->Active());
     EXPECT_TRUE(f->DBGFrm->isEnabled());
     EXPECT_EQ(f->Panel4->Caption().toStdString(), "0") << "the status bar's count follows the close";
@@ -253,6 +276,7 @@ TEST_P(MaestraGrupo, DeleteOfAllRemovesTheCompanysSelectionWithOneAuditRow) {
     Dialogos.QueueMessageAnswer(IDNO);
     f->LogGeneral1->OnClick(f->LogGeneral1);
     EXPECT_EQ(Dialogos.Texts(), QStringList{S("Realmente Desea Borrar Toda La Selección?")});
+    EXPECT_TRUE(NoPorDefecto(Dialogos, S("Realmente Desea Borrar Toda La Selección?")));
     EXPECT_EQ(Contar(S("SELECT COUNT(*) FROM NM_ENCAR WHERE COD_EMPR = 1")), 14);
 
     // A two-table selection of one employee takes only that employee's assignments.
@@ -364,6 +388,7 @@ TEST_P(MaestraGrupo, UpdateByRecordSavesEachRecordWithTheChanges) {
     f->LogRegistro2->OnClick(f->LogRegistro2);
     EXPECT_EQ(Dialogos.Texts(ScriptedDialogs::Kind::MessageBox),
               QStringList{S("Realmente Desea Actualizar Toda La Selección?")});
+    EXPECT_TRUE(NoPorDefecto(Dialogos, S("Realmente Desea Actualizar Toda La Selección?")));
     EXPECT_FALSE(q->Active());
     const QString cambiados = S("SELECT COUNT(*) FROM NM_ENCAR WHERE OBS_REVO = 'Revisado, en grupo'");
     EXPECT_EQ(

@@ -89,7 +89,7 @@ void ActualizacionGrupoGeneral(TfrmFormaMaestro* forma) {
     if (!dialogo.FboGn_EstructurarUpdate(campos, seleccion, sentencia))
         return;
     if (Dialogs().MessageBox(QStringLiteral("Realmente Desea Actualizar Toda La Selección?"), titulo,
-                             MB_YESNO | MB_ICONQUESTION) != IDYES)
+                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     const qint64 filas = AplicarActualizacionGrupo(seleccion, sentencia, Sesion().gStCodiUsua);
     Dialogs().MessageBox(filas == 1
@@ -114,7 +114,7 @@ void ActualizacionGrupoRegistro(TfrmFormaMaestro* forma) {
     if (!dialogo.FboGn_EstructurarCambios(campos, cambios))
         return;
     if (Dialogs().MessageBox(QStringLiteral("Realmente Desea Actualizar Toda La Selección?"), titulo,
-                             MB_YESNO | MB_ICONQUESTION) != IDYES)
+                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     QList<TField*> campos2;
     for (const TCambioGrupo& c : cambios)

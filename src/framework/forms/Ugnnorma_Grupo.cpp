@@ -307,8 +307,9 @@ void TfrmFormaMaestro::LogRegistro1Click(QObject*) {
     }
     TDataSet* ds = MasterDataSet();
     ValidarDtsState(ds);
+    // The whole selection goes: "No" is the default, so a hurried Return keeps it.
     if (Dialogs().MessageBox(QStringLiteral("Realmente Desea Borrar Toda La Selección ?"), Caption(),
-                             MB_YESNO | MB_ICONQUESTION) != IDYES)
+                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
     if (!ds || !ds->Active())
         return;
@@ -336,7 +337,8 @@ void TfrmFormaMaestro::LogGeneral1Click(QObject*) {
     }
     auto* ds = qobject_cast<SClientDataSet*>(MasterDataSet());
     ValidarDtsState(ds);
-    if (Dialogs().MessageBox(kPreguntaBorrado, Caption(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (Dialogs().MessageBox(kPreguntaBorrado, Caption(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) !=
+        IDYES)
         return;
     if (!ds || !ds->Active())
         RechazarBorrado(QStringLiteral("no hay una selección abierta."));

@@ -315,6 +315,11 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation orientation, int 
             return c.Title;
         if (TField* f = Field(section))
             return f->DisplayLabel();
+        // A closed dataset keeps its persistent fields: their labels stay the columns' titles,
+        // as they are while it is open (a column set up by name is not retitled by the close).
+        if (const TDataSet* ds = DataSet())
+            if (const TField* f = ds->FindField(c.FieldName))
+                return f->DisplayLabel();
         return c.FieldName;
     }
     if (section < 0 || section >= FRowCount)
