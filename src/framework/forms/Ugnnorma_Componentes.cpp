@@ -72,6 +72,11 @@ QList<TSpeedButton*> TBarraComandos::Desbordados() const {
     return lista;
 }
 
+QPoint TBarraComandos::PuntoDesplegable(TSpeedButton* boton) const {
+    const QWidget* bajo = boton && boton->isVisible() ? static_cast<const QWidget*>(boton) : FMas;
+    return bajo->mapToGlobal(QPoint(0, bajo->height()));
+}
+
 QSize TBarraComandos::sizeHint() const {
     int ancho = 0;
     int alto = FMas->sizeHint().height();

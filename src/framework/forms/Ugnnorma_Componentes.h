@@ -42,6 +42,9 @@ public:
     QMenu* MenuMas() const { return FMenu; }
     // The buttons now listed in the menu instead of the row.
     QList<TSpeedButton*> Desbordados() const;
+    // Where a drop-down of `boton` opens (screen point): under the button when it is in the row,
+    // under the "»" button when it is listed in the menu.
+    QPoint PuntoDesplegable(TSpeedButton* boton) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -255,7 +255,7 @@ void TfrmFormaMaestro::TBtnFiltroClick(QObject*) {
                              Application().Title(), MB_OK | MB_ICONINFORMATION);
         return;
     }
-    PpFiltro->Popup(TBtnFiltro->mapToGlobal(QPoint(0, TBtnFiltro->height())));
+    PpFiltro->Popup(TlBrComandos->PuntoDesplegable(TBtnFiltro));
 }
 
 void TfrmFormaMaestro::PpFiltroPopup(QObject*) {

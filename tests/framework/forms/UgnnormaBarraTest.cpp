@@ -2,9 +2,13 @@
 // the row or listed in the row's "»" menu, whose entries run the buttons' commands.
 
 #include "framework/forms/UgnnormaServidor.h"
+#include "framework/qbe/UQbeDialogArchivo.h"
 #include "platform/ui/UiTestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 namespace {
@@ -105,6 +109,43 @@ TEST_P(UgnnormaBarra, AnEntryOfTheOverflowMenuRunsItsButtonsCommandAndFollowsIts
     EXPECT_FALSE(f.TlBrComandos->BotonMas()->isVisible());
     EXPECT_TRUE(AlaVista(f, f.TBtnFiltro));
     EXPECT_FALSE(f.SpeedButton4->isVisible());
+}
+
+TEST_P(UgnnormaBarra, TheSavedFiltersDropDownOpensUnderTheOverflowButtonWhenFiltrosIsInTheMenu) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SetQbeCarpetaConsultas(dir.filePath(QStringLiteral("consultas")));
+    const QByteArray datos = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("datos")).toUtf8());
+    TFrmPrueba& f = Abrir(700);
+    QDir().mkpath(f.CarpetaFiltros());
+    QFile guardado(QDir(f.CarpetaFiltros()).filePath(QStringLiteral("Activos.qqb")));
+    ASSERT_TRUE(guardado.open(QIODevice::WriteOnly));
+    guardado.write("select 1");
+    guardado.close();
+    ASSERT_TRUE(f.TlBrComandos->Desbordados().contains(f.TBtnFiltro));
+    QAction* filtros = Entrada(f, f.TBtnFiltro);
+    ASSERT_NE(filtros, nullptr);
+    filtros->trigger();
+    QApplication::processEvents();
+    QMenu* menu = f.PpFiltro->Menu();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(f.PpFiltro->Items()->Count(), 1);
+    const QToolButton* mas = f.TlBrComandos->BotonMas();
+    EXPECT_EQ(f.TlBrComandos->PuntoDesplegable(f.TBtnFiltro), mas->mapToGlobal(QPoint(0, mas->height())));
+    menu->hide();
+    // In the row, the drop-down opens under the button itself.
+    f.resize(2400, 700);
+    QApplication::processEvents();
+    ASSERT_TRUE(f.TBtnFiltro->isVisible());
+    EXPECT_EQ(f.TlBrComandos->PuntoDesplegable(f.TBtnFiltro),
+              f.TBtnFiltro->mapToGlobal(QPoint(0, f.TBtnFiltro->height())));
+    Form.reset();
+    SetQbeCarpetaConsultas(QString());
+    if (datos.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", datos);
 }
 
 ZEL_SERVER_DB_TESTS(UgnnormaBarra);
