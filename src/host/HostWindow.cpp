@@ -1,5 +1,7 @@
 #include "host/HostWindow.h"
 
+#include "platform/core/QtTranslations.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -159,4 +161,12 @@ void THostWindow::ShowStatus(const QString& text) {
 void THostWindow::UpdateActions() {
     FOpenAction->setEnabled(!FModule && FLoader.IsLoaded());
     FCloseAction->setEnabled(bool(FModule));
+}
+
+void SetUpHostApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("zel-host"));
+    QGuiApplication::setApplicationDisplayName(TModuleLoader::Title());
+    // The file, print and colour dialogs and the standard buttons speak Spanish too; without
+    // Qt's translations installed they keep their English texts.
+    InstallQtTranslations();
 }

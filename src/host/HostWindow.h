@@ -66,3 +66,6 @@ private:
     // failed session.
     unsigned FStops = 0;
 };
+
+// Sets up the host's application object once it exists: its names and Qt's Spanish texts.
+void SetUpHostApplication();

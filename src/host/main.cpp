@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
     int count = int(arguments.size());
 
     QApplication app(count, args.data());
-    QApplication::setApplicationName(QStringLiteral("zel-host"));
-    QApplication::setApplicationDisplayName(TModuleLoader::Title());
+    SetUpHostApplication();
 
     QString error;
     bool help = false;

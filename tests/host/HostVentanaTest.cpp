@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -163,6 +164,35 @@ TEST_F(HostVentana, ARefusedLoginEndsTheModuleCleanlyAndOffersARetry) {
     EXPECT_NE(FWindow.ModuleWidget(), nullptr);
     EXPECT_FALSE(FWindow.SessionFailed());
     EXPECT_TRUE(FReportados.isEmpty()) << FReportados.join(u'|').toStdString();
+}
+
+// The host's set-up gives the file, print and colour dialogs and the standard buttons Qt's
+// Spanish texts, when Qt's translations are installed.
+TEST(HostAplicacion, QtsOwnDialogTextsComeOutInSpanish) {
+    SetUpHostApplication();
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("zel-host"));
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_es.qm")))
+        GTEST_SKIP() << "Qt's Spanish translations are not installed (qt6-translations-l10n)";
+    struct Case {
+        const char* context;
+        const char* source;
+        const char* spanish;
+    };
+    const Case cases[] = {
+        {"QFileDialog", "&Save", "&Guardar"},
+        {"QFileDialog", "Look in:", "Ver en:"},
+        {"QFileDialog", "File &name:", "&Nombre de fichero:"},
+        {"QPlatformTheme", "Cancel", "Cancelar"},
+        {"QPrintDialog", "Print", "Imprimir"},
+        {"QColorDialog", "Select Color", "Selecciona color"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(QCoreApplication::translate(c.context, c.source).toStdString(), c.spanish);
+    }
+    // A second set-up installs nothing twice and keeps the texts.
+    SetUpHostApplication();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(), cases[3].spanish);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include "platform/core/QtTranslations.h"
 #include "platform/ui/DialogService.h"
 
 #include <QApplication>
@@ -12,6 +13,14 @@
 
 TApplication::TApplication() {
     setObjectName(QStringLiteral("Application"));
+    // The module may run in a host that did not load Qt's Spanish texts.
+    InstallQtTranslations();
+}
+
+void TApplication::SetMainForm(QWidget* form) {
+    FMainForm = form;
+    // Made before the application object existed, the constructor could not install them.
+    InstallQtTranslations();
 }
 
 TApplication::~TApplication() = default;

@@ -36,7 +36,7 @@ public:
 
     // The main form, when there is one; dialogs are parented to it.
     QWidget* MainForm() const { return FMainForm.data(); }
-    void SetMainForm(QWidget* form) { FMainForm = form; }
+    void SetMainForm(QWidget* form);
     // The window handle of the main form (0 without one).
     WId Handle() const;
 

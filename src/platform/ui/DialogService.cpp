@@ -5,12 +5,15 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QStandardPaths>
 #include <QStyle>
 
 namespace {
@@ -178,12 +181,18 @@ public:
 
     QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override {
         TModalScope modal;
-        return QFileDialog::getOpenFileName(DialogParent(), caption, dir, filter);
+        const QString chosen =
+            QFileDialog::getOpenFileName(DialogParent(), caption, FileDialogFolder(dir), filter);
+        RememberFileDialogFolder(chosen);
+        return chosen;
     }
 
     QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override {
         TModalScope modal;
-        return QFileDialog::getSaveFileName(DialogParent(), caption, dir, filter);
+        const QString chosen =
+            QFileDialog::getSaveFileName(DialogParent(), caption, FileDialogFolder(dir), filter);
+        RememberFileDialogFolder(chosen);
+        return chosen;
     }
 
     bool ChooseColor(QColor& color) override {
@@ -211,7 +220,28 @@ QtDialogService& QtService() {
 
 IDialogService* gService = nullptr;
 
+QString& LastFileDialogFolder() {
+    static QString folder;
+    return folder;
+}
+
 } // namespace
+
+QString FileDialogFolder(const QString& dir) {
+    if (!dir.isEmpty())
+        return dir;
+    if (!LastFileDialogFolder().isEmpty())
+        return LastFileDialogFolder();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+void RememberFileDialogFolder(const QString& file) {
+    if (!file.isEmpty())
+        LastFileDialogFolder() = QFileInfo(file).absolutePath();
+}
 
 IDialogService& Dialogs() {
     return gService ? *gService : QtService();

@@ -104,5 +104,12 @@ unsigned MessageBoxDefaultButton(unsigned flags);
 unsigned MessageDlgDefaultButton(TMsgDlgButtons buttons);
 int ButtonResult(unsigned button);
 
+// The folder a file chooser starts in: `dir` when one is given, else the folder of the last file
+// chosen in this process, else the user's documents folder, else the home folder (never the
+// program's working directory).
+QString FileDialogFolder(const QString& dir);
+// Keeps the folder of a chosen file for the next chooser (an empty name keeps the last one).
+void RememberFileDialogFolder(const QString& file);
+
 // The texts a lone CR separates, as a display shows them (CR LF and lone LF stay one break).
 QString DisplayText(const QString& text);

@@ -178,7 +178,10 @@ TEST(OxlemClient, FailuresComeBackAsResultOneAndNeverRaise) {
     Variant out;
     QString error;
     EXPECT_EQ(client.Especificacion(Variant(VariantList{1, "P"}), out, error), 1);
-    EXPECT_TRUE(error.contains("refused", Qt::CaseInsensitive)) << error.toStdString();
+    // Qt's text, in Spanish once the application installed Qt's translations.
+    EXPECT_TRUE(error.contains("refused", Qt::CaseInsensitive) ||
+                error.contains("rechazada", Qt::CaseInsensitive))
+        << error.toStdString();
     EXPECT_EQ(out.Count(), 1);
     EXPECT_TRUE(out[0].IsEmpty());
 

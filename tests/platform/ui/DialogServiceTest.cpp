@@ -1,13 +1,20 @@
 #include "UiTestSupport.h"
 
+#include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Form.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest-spi.h>
@@ -162,4 +169,70 @@ TEST(DialogServiceTest, QtBoxesFitTheirTitleAndAnswerWithTheirSpanishButtons) {
     EXPECT_GE(ancho, minimo);
     botones.sort();
     EXPECT_EQ(botones, (QStringList{QStringLiteral("Cancelar"), QStringLiteral("No"), QStringLiteral("Sí")}));
+}
+
+// The Qt service's file choosers start in the folder asked for, else where the last file was
+// chosen, else in the user's documents folder (the home folder without one), never in the
+// program's working directory; with Qt's translations installed they speak Spanish.
+TEST(DialogServiceTest, QtFileChoosersStartInTheDocumentsFolderAndSpeakSpanish) {
+    SetDialogService(nullptr);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    Application(); // the module's application object installs Qt's Spanish texts
+
+    // Opens a chooser, notes the folder it shows and its accept button, and cancels or accepts
+    // `file` in it.
+    struct Visto {
+        QString carpeta;
+        QString boton;
+    };
+    auto elegir = [](bool guardar, const QString& dir, const QString& file = {}) {
+        Visto visto;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            visto.carpeta = dlg->directory().absolutePath();
+            if (auto* box = dlg->findChild<QDialogButtonBox*>())
+                if (QPushButton* b = box->button(guardar ? QDialogButtonBox::Save : QDialogButtonBox::Open))
+                    visto.boton = b->text();
+            if (file.isEmpty())
+                dlg->reject();
+            else {
+                dlg->selectFile(file);
+                static_cast<QDialog*>(dlg)->accept(); // QFileDialog's own accept
+            }
+        });
+        if (guardar)
+            Dialogs().SaveFileName(QStringLiteral("Guardar Como"), dir, QStringLiteral("Excel (*.xlsx)"));
+        else
+            Dialogs().OpenFileName(QStringLiteral("Abrir"), dir, QStringLiteral("Excel (*.xlsx)"));
+        return visto;
+    };
+
+    EXPECT_EQ(FileDialogFolder({}), QDir::homePath()) << "without a documents folder, the home folder";
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    const QString documentos = home.filePath(QStringLiteral("Documents"));
+    const Visto primero = elegir(true, {});
+    EXPECT_EQ(primero.carpeta, documentos);
+    EXPECT_NE(primero.carpeta, QDir::currentPath());
+    if (QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_es.qm"))) {
+        EXPECT_EQ(primero.boton.toStdString(), "&Guardar");
+    }
+
+    // A cancelled chooser leaves the start folder; a chosen file's folder is the next start.
+    QTemporaryDir otra;
+    elegir(true, {}, otra.filePath(QStringLiteral("informe.xlsx")));
+    EXPECT_EQ(elegir(false, {}).carpeta, QDir(otra.path()).absolutePath());
+    EXPECT_EQ(FileDialogFolder(documentos), documentos) << "a folder asked for is kept";
+
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
 }
