@@ -1,13 +1,17 @@
 #include "suite/ZelrGrafica/FrmGrafica.h"
 
+#include "platform/core/SysUtils.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -28,6 +32,11 @@ QString Texto(const char16_t* s) {
 
 const QString kTitulo = QStringLiteral("Gráficas");
 const QString kCantidad = QStringLiteral("Cantidad de registros");
+
+// A value as the session writes numbers: thousands grouped, decimals only when there are any.
+QString TextoValor(double v) {
+    return FormatFloat(QStringLiteral("#,##0.##"), v);
+}
 
 } // namespace
 
@@ -175,7 +184,9 @@ void TFrmGrafica::Dibujar() {
     } else {
         auto* ejeX = new QBarCategoryAxis;
         ejeX->append(categorias);
-        auto* ejeY = new QValueAxis;
+        // The value axis labels its ticks itself, in the session's number format.
+        auto* ejeY = new QCategoryAxis;
+        ejeY->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
         chart->addAxis(ejeX, Qt::AlignBottom);
         chart->addAxis(ejeY, Qt::AlignLeft);
         QAbstractSeries* serie = nullptr;
@@ -201,10 +212,34 @@ void TFrmGrafica::Dibujar() {
             ejeY->setRange(std::min(0.0, *lo), std::max(0.0, *hi));
             ejeY->applyNiceNumbers();
         }
+        EtiquetarEje(ejeY);
     }
     QChart* viejo = ChvGrafica->chart();
     ChvGrafica->setChart(chart);
     delete viejo;
+}
+
+void TFrmGrafica::EtiquetarEje(QCategoryAxis* eje) {
+    const int marcas = std::max(2, eje->tickCount());
+    const double desde = eje->min(), paso = (eje->max() - eje->min()) / (marcas - 1);
+    eje->setStartValue(desde);
+    for (int i = 0; i < marcas; ++i) {
+        // The last tick is the axis end itself, free of the step's rounding.
+        const double v = i == marcas - 1 ? eje->max() : desde + i * paso;
+        eje->append(TextoValor(std::abs(v) < paso * 1e-9 ? 0.0 : v), v);
+    }
+}
+
+bool CerrarConEscape(QWidget* w, QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
+        return false;
+    w->close();
+    return true;
+}
+
+void TFrmGrafica::keyPressEvent(QKeyEvent* event) {
+    if (!CerrarConEscape(this, event))
+        QWidget::keyPressEvent(event);
 }
 
 void TFrmGrafica::Guardar() {

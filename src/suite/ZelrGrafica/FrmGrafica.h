@@ -9,11 +9,18 @@
 
 #include <QWidget>
 
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+
+class QKeyEvent;
+
+// Escape closes the library's windows, as it closes every dialog of the system: answers whether
+// the key was Escape (and the window closed).
+bool CerrarConEscape(QWidget* w, QKeyEvent* event);
 
 class TFrmGrafica : public QWidget {
 public:
@@ -26,7 +33,12 @@ public:
     void Dibujar();
     void Guardar();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    // Labels the ticks of the value axis with the values they stand for.
+    static void EtiquetarEje(QCategoryAxis* eje);
     struct Columna {
         QString nombre, titulo;
         bool numerica = false;

@@ -5,12 +5,16 @@
 
 #include <QApplication>
 #include <QFormLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -84,6 +88,12 @@ public:
         return true;
     }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!CerrarConEscape(this, event))
+            QWidget::keyPressEvent(event);
+    }
+
 private:
     void Accion() {
         const int fila = LstGraficas->currentRow();
@@ -140,12 +150,32 @@ TZelServicios Servicios(const TZelServicios* s) {
     return s ? *s : TZelServicios{};
 }
 
-void Mostrar(QWidget* w) {
+// Shows a window of the library centred on the form's window (the one whose handle the call
+// gave; the screen when there is none), and inside the screen's free area.
+void Mostrar(QWidget* w, quintptr Ventana) {
+    const QWidget* form = Ventana ? QWidget::find(WId(Ventana)) : nullptr;
+    const QWidget* padre = form ? form->window() : nullptr;
+    const QScreen* pantalla = padre ? padre->screen() : QGuiApplication::primaryScreen();
+    const QRect libre = pantalla ? pantalla->availableGeometry() : QRect();
+    const QRect sobre = padre ? padre->frameGeometry() : libre;
+    // Shown first, the window knows the size of its frame.
     w->show();
+    if (!sobre.isEmpty()) {
+        QRect r(QPoint(), w->frameGeometry().size());
+        r.moveCenter(sobre.center());
+        if (!libre.isEmpty()) {
+            r.moveRight(std::min(r.right(), libre.right()));
+            r.moveBottom(std::min(r.bottom(), libre.bottom()));
+            r.moveLeft(std::max(r.left(), libre.left()));
+            r.moveTop(std::max(r.top(), libre.top()));
+        }
+        w->move(r.topLeft());
+    }
     w->raise();
 }
 
-void Lista(void* Conexion, const char16_t* Programa, const TZelServicios* Servicios_, bool eliminar) {
+void Lista(quintptr Ventana, void* Conexion, const char16_t* Programa, const TZelServicios* Servicios_,
+           bool eliminar) {
     if (!ConVentanas())
         return;
     auto* w = new TFrmListaGraficas(static_cast<IAppServer*>(Conexion), Texto(Programa),
@@ -154,26 +184,27 @@ void Lista(void* Conexion, const char16_t* Programa, const TZelServicios* Servic
         delete w;
         return;
     }
-    Mostrar(w);
+    Mostrar(w, Ventana);
 }
 
 } // namespace
 
 // Exceptions never leave an export: each is shown through the form's message service.
-void FGenerarGrafica(quintptr, void* Conexion, const TZelSeleccion* Seleccion, const char16_t* Programa,
-                     const char16_t* Usuario, const TZelServicios* Servicios_) {
+void FGenerarGrafica(quintptr Ventana, void* Conexion, const TZelSeleccion* Seleccion,
+                     const char16_t* Programa, const char16_t* Usuario, const TZelServicios* Servicios_) {
     const TZelServicios sv = Servicios(Servicios_);
     if (!ConVentanas() || !Seleccion)
         return;
     try {
         Mostrar(new TFrmGrafica(static_cast<IAppServer*>(Conexion), Texto(Programa), Texto(Usuario),
-                                *Seleccion, Servicios_));
+                                *Seleccion, Servicios_),
+                Ventana);
     } catch (const std::exception& e) {
         Error(sv, QStringLiteral("No fue posible generar la gráfica: "), e);
     }
 }
 
-void FAbrirGraficaDinamica(quintptr, void* Conexion, int Numero, const char16_t* Programa,
+void FAbrirGraficaDinamica(quintptr Ventana, void* Conexion, int Numero, const char16_t* Programa,
                            const TZelSeleccion* Seleccion, const TZelServicios* Servicios_) {
     const TZelServicios sv = Servicios(Servicios_);
     if (!ConVentanas() || !Seleccion)
@@ -192,18 +223,18 @@ void FAbrirGraficaDinamica(quintptr, void* Conexion, int Numero, const char16_t*
             delete w;
             return;
         }
-        Mostrar(w);
+        Mostrar(w, Ventana);
     } catch (const std::exception& e) {
         Error(sv, QStringLiteral("No fue posible abrir la gráfica: "), e);
     }
 }
 
-void FEditarGraficaDinamica(quintptr, void* Conexion, const char16_t* Programa,
+void FEditarGraficaDinamica(quintptr Ventana, void* Conexion, const char16_t* Programa,
                             const TZelServicios* Servicios_) {
-    Lista(Conexion, Programa, Servicios_, false);
+    Lista(Ventana, Conexion, Programa, Servicios_, false);
 }
 
-void FEliminarGraficaDinamica(quintptr, void* Conexion, const char16_t* Programa,
+void FEliminarGraficaDinamica(quintptr Ventana, void* Conexion, const char16_t* Programa,
                               const TZelServicios* Servicios_) {
-    Lista(Conexion, Programa, Servicios_, true);
+    Lista(Ventana, Conexion, Programa, Servicios_, true);
 }

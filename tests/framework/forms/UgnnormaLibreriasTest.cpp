@@ -7,6 +7,7 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -17,6 +18,9 @@
 #include <QPieSeries>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
 #include <QTreeWidget>
 #include <QUrlQuery>
 
@@ -231,6 +235,57 @@ TEST_P(UgnnormaLibrerias, TheChartShowsTheSelectionAndIsKeptReopenedRenamedAndDe
     eliminar->findChild<QPushButton*>(QStringLiteral("BtnAccion"))->click();
     EXPECT_TRUE(GraficasEnServidor().isEmpty());
     EXPECT_TRUE(EntradasGraficas(f).isEmpty());
+}
+
+// The chart window opens centred on the form's window, writes its value axis the way the session
+// writes numbers and closes with Escape.
+TEST_P(UgnnormaLibrerias, TheChartWindowIsCentredFormatsItsAxisAndClosesWithEscape) {
+    auto db = FServer->OpenDb();
+    Db::Exec(*db, QStringLiteral("UPDATE GN_CCOST SET COD_CCOS = 15000000 WHERE COD_CCOS = 900"));
+    TFrmPrueba& f = Abrir();
+    // The module's main form, off the screen's centre.
+    QWidget* padre = f.window();
+    Application().SetMainForm(&f);
+    padre->setGeometry(6, 6, 780, 560);
+    padre->show();
+    f.SpdBttnGraphClick(f.SpdBttnGraph);
+    QPointer<QWidget> w = Ventana(QStringLiteral("FrmGrafica"));
+    ASSERT_TRUE(w);
+    // Centred on the form's window; kept inside the screen where the form is wider than the room.
+    const QRect pantalla = padre->screen()->availableGeometry();
+    EXPECT_LE(std::abs(w->frameGeometry().center().y() - padre->frameGeometry().center().y()), 2);
+    EXPECT_LE(std::abs(w->frameGeometry().center().x() - padre->frameGeometry().center().x()),
+              std::max(2, padre->frameGeometry().right() - pantalla.right()));
+    EXPECT_GE(w->frameGeometry().left(), pantalla.left());
+    EXPECT_LE(w->frameGeometry().right(), pantalla.right());
+    EXPECT_NE(w->pos(), QPoint(0, 0));
+
+    auto* valor = w->findChild<QComboBox*>(QStringLiteral("CmbValor"));
+    valor->setCurrentIndex(valor->findData(QStringLiteral("COD_CCOS")));
+    for (const char* tipo : {"B", "L"}) {
+        SCOPED_TRACE(tipo);
+        auto* cmbTipo = w->findChild<QComboBox*>(QStringLiteral("CmbTipo"));
+        cmbTipo->setCurrentIndex(cmbTipo->findData(QString::fromLatin1(tipo)));
+        auto* eje = qobject_cast<QCategoryAxis*>(GraficaDe(w)->axes(Qt::Vertical).value(0));
+        ASSERT_NE(eje, nullptr);
+        const QStringList etiquetas = eje->categoriesLabels();
+        ASSERT_GE(etiquetas.size(), 2);
+        EXPECT_EQ(etiquetas.first(), QStringLiteral("0"));
+        // Whole values: grouped by thousands with '.', no decimals.
+        static const QRegularExpression entero(QStringLiteral("^\\d{1,3}(\\.\\d{3})*$"));
+        for (const QString& e : etiquetas)
+            EXPECT_TRUE(entero.match(e).hasMatch()) << e.toStdString();
+        EXPECT_GE(eje->max(), 15000000.0);
+        EXPECT_EQ(etiquetas.last(), FormatFloat(QStringLiteral("#,##0"), eje->max()));
+        EXPECT_EQ(eje->endValue(etiquetas.last()), eje->max());
+    }
+
+    // Escape in any of its controls closes it.
+    w->findChild<QLineEdit*>(QStringLiteral("EdtNombre"))->setFocus();
+    QTest::keyClick(w->findChild<QLineEdit*>(QStringLiteral("EdtNombre")), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!w || !w->isVisible());
+    Application().SetMainForm(nullptr);
 }
 
 TEST_P(UgnnormaLibrerias, AKeptChartWhoseColumnIsNotInTheSelectionSaysSo) {
