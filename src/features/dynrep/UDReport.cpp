@@ -18,6 +18,8 @@
 #include <QSet>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double mm = kReportUnitsPerMm;
@@ -277,6 +279,7 @@ void TFrmUDRepor::IniciarReporteDinamico(IAppServer* pDCServidor, qint16 pSmCodi
 void TFrmUDRepor::CargarCampos(TDataSet* pDataset) {
     QLCDisp->Clear();
     QLCSele->Clear();
+    FOrdenCampos.clear();
     if (!pDataset)
         return;
     static const QStringList audit = {QStringLiteral("COD_EMPR"), QStringLiteral("ACT_USUA"),
@@ -288,7 +291,26 @@ void TFrmUDRepor::CargarCampos(TDataSet* pDataset) {
         if (!f->Visible() || n == QLatin1String("CAS_CONT") || (!gBoUsuaAudi && audit.contains(n)))
             continue;
         QLCDisp->AddItem(f->DisplayLabel(), f->FieldName());
+        FOrdenCampos << f->FieldName();
     }
+}
+
+void TFrmUDRepor::DevolverCampos() {
+    struct Campo {
+        qsizetype orden;
+        QString texto, codigo;
+    };
+    QList<Campo> campos;
+    for (TQsListCodigo* l : {QLCDisp, QLCSele})
+        for (int i = 0; i < l->Count(); ++i)
+            campos.append({FOrdenCampos.indexOf(l->Codigo(i)), l->item(i)->text(), l->Codigo(i)});
+    // A name the dataset did not offer (none should be) stays, after the others.
+    std::stable_sort(campos.begin(), campos.end(),
+                     [](const Campo& a, const Campo& b) { return quint64(a.orden) < quint64(b.orden); });
+    QLCDisp->Clear();
+    QLCSele->Clear();
+    for (const Campo& c : campos)
+        QLCDisp->AddItem(c.texto, c.codigo);
 }
 
 namespace {
@@ -448,8 +470,12 @@ void TFrmUDRepor::GuardarReporte() {
             throw Exception(QStringLiteral("Error al guardar el Reporte Dinámico: ") + e.Message());
         }
         gBoCreoReporte = true;
+        Dialogs().MessageBox(
+            QStringLiteral("El Reporte Dinámico \"%1\" quedó guardado.").arg(EdtNomRepo->text()),
+            gStTituloForma, MB_OK | MB_ICONINFORMATION);
     }
-    QLCSele->Clear();
+    // The choice starts over: every field is offered again for the next report.
+    DevolverCampos();
     HabilitarBotones(false);
 }
 

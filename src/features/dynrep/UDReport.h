@@ -82,11 +82,14 @@ public:
 
 private:
     void HabilitarBotones(bool on);
+    // Gives the chosen fields back to the available list, every field in the dataset's order.
+    void DevolverCampos();
     void AgregarFila(int rmt, const QByteArray& plan);
 
     IAppServer* FServidor = nullptr;
     TReportDatabase* FDatabase = nullptr;
     TDataSet* FDatos = nullptr;
+    QStringList FOrdenCampos; // the offered field names, in the dataset's order
     QString gStCodiUsua, gStNombProg, gStTituloForma;
     qint16 gSmCodiEmpr = 0;
     bool gBoUsuaAudi = false;

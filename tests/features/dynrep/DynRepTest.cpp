@@ -224,14 +224,33 @@ TEST_P(DynRepTest, DefaultNameAndNextNumberAreComputedApart) {
     auto f = Generador();
     f->NombrePorDefecto();
     EXPECT_EQ(f->EdtNomRepo->text(), QStringLiteral("Reporte Dinámico 4"));
-    Elegir(*f, 4);
+    const auto codigos = [](TQsListCodigo* l) {
+        QStringList out;
+        for (int i = 0; i < l->Count(); ++i)
+            out << l->Codigo(i) + u'=' + l->item(i)->text();
+        return out;
+    };
+    const QStringList todos = codigos(f->QLCDisp);
+    // Chosen out of order, with one given back by hand (it went to the end of the list).
+    for (int i : {5, 1, 3, 0})
+        f->QLCDisp->SetSelected(i, true);
+    f->SeleccionarCampo(false);
+    f->QLCSele->SetSelected(1, true);
+    f->DisponerCampo(false);
+    f->QLCDisp->SetSelected(f->QLCDisp->Count() - 1, true);
+    f->SeleccionarCampo(false);
+    ASSERT_EQ(f->QLCSele->Count(), 4);
     f->Generar();
     FDialogs->QueueMessageAnswer(IDYES);
     f->GuardarReporte();
-    EXPECT_EQ(FDialogs->Texts(), QStringList{kPregGuardar});
+    EXPECT_EQ(FDialogs->Texts(),
+              (QStringList{kPregGuardar,
+                           QStringLiteral("El Reporte Dinámico \"Reporte Dinámico 4\" quedó guardado.")}));
     EXPECT_EQ(FDialogs->History().back().caption, kTitulo);
     EXPECT_TRUE(f->CreoReporte());
+    // Every field is offered again, in the dataset's order.
     EXPECT_EQ(f->QLCSele->Count(), 0);
+    EXPECT_EQ(codigos(f->QLCDisp), todos);
     EXPECT_FALSE(f->BtnGuardar->isEnabled() || f->BtnPreview->isEnabled() || f->BtnDiseno->isEnabled());
     EXPECT_EQ(f->EdtNomRepo->text(), QStringLiteral("Reporte Dinámico 4"));
     const Db::TRows rows = Rows(QStringLiteral("RMT_DREP = 6"));
@@ -245,13 +264,15 @@ TEST_P(DynRepTest, DefaultNameAndNextNumberAreComputedApart) {
     TReportDefinition back = TReportDefinition::Load(rows[0][6].AsBytes());
     EXPECT_EQ(back.FindBand(QStringLiteral("MasterData1"))->objects.size(), 4u);
 
-    // Answering No saves nothing but clears the choice all the same.
+    // Answering No saves nothing and says nothing, but gives the choice back all the same.
     Elegir(*f, 2);
     f->Generar();
     FDialogs->QueueMessageAnswer(IDNO);
     f->GuardarReporte();
     EXPECT_EQ(Rows(QStringLiteral("UPPER(FOR_DREP) = 'QNMENCAR'")).size(), 4u);
+    EXPECT_EQ(FDialogs->Texts().size(), 3);
     EXPECT_EQ(f->QLCSele->Count(), 0);
+    EXPECT_EQ(codigos(f->QLCDisp), todos);
 }
 
 TEST_P(DynRepTest, FailedSaveLeavesTheDialogAsItWasAndKeepsTheSavedFlag) {
