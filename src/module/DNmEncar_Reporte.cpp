@@ -9,6 +9,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Fields.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -36,10 +37,12 @@ const TFuncion kFunciones[] = {
     {"SiNoAcento", {{"S", "Sí"}, {"N", "No"}}},
     {"EstadoSolicitud", {{"AP", "Aprobado"}, {"PE", "Pendiente"}, {"RE", "Rechazado"}}},
     {"GastosPersonal", {{"P", "Público"}, {"T", "Oficial"}}},
+    {"EstadoEncargo", {{"A", "Activo"}, {"I", "Inactivo"}, {"R", "Revocado"}}},
 };
 
 // Report units (1/96 inch) of the landscape letter page between 10 mm margins: 980 wide, two
-// columns of a label and its value.
+// columns of a label and its value. A value wraps inside its column; the rows of names (a code
+// followed by a name) have two lines for it.
 constexpr double kAncho = 980;
 constexpr double kFila = 15;
 constexpr double kEtiqueta = 225, kValor = 260, kColumna = 490;
@@ -155,38 +158,46 @@ TReportDefinition Definicion(const TDataSet& encargos) {
         const TField* f = encargos.FindField(QString::fromLatin1(campo));
         return (f ? f->DisplayLabel() : QString::fromLatin1(campo)) + QLatin1Char(':');
     };
-    auto fila = [&](int columna, int n, const char* campo, const QString& valor) {
-        const double left = columna * kColumna, top = 24 + n * kFila;
+    // The next free line of each column.
+    int lineas[2] = {0, 0};
+    auto fila = [&](int columna, const char* campo, const QString& valor, int alto = 1) {
+        const double left = columna * kColumna, top = 24 + lineas[columna] * kFila;
+        lineas[columna] += alto;
         const QString nombre = QString::fromLatin1(campo);
         datos.objects.push_back(
             Memo(QStringLiteral("Lbl") + nombre, left, top, kEtiqueta, kFila, etiqueta(campo), 8, true));
-        datos.objects.push_back(
-            Memo(QStringLiteral("Mem") + nombre, left + kEtiqueta, top, kValor, kFila, valor));
+        TReportObject memo =
+            Memo(QStringLiteral("Mem") + nombre, left + kEtiqueta, top, kValor, alto * kFila, valor);
+        // A text longer than its lines is cut at the memo's frame, never printed over the next
+        // column or past the page.
+        memo.wordWrap = true;
+        datos.objects.push_back(std::move(memo));
     };
-    fila(0, 0, "TIP_ENCA", Llamada("TipoEncargo", "TIP_ENCA"));
-    fila(0, 1, "POR_ENCA", Campo("POR_ENCA"));
-    fila(0, 2, "COD_EMPL",
+    fila(0, "TIP_ENCA", Llamada("TipoEncargo", "TIP_ENCA"));
+    fila(0, "POR_ENCA", Campo("POR_ENCA"));
+    fila(0, "COD_EMPL",
          Campo("COD_EMPL") + QLatin1Char(' ') + Campo("DtfNmbEmpleado") + QLatin1Char(' ') +
-             Campo("DtfApeEmpleado"));
-    fila(0, 3, "NRO_CONT", Campo("NRO_CONT"));
-    fila(0, 4, "COD_CARG", Campo("COD_CARG") + QLatin1Char(' ') + Campo("DtfNmbCargo"));
-    fila(0, 5, "SUE_BASI", Campo("SUE_BASI"));
-    fila(0, 6, "GAS_PERS", Llamada("GastosPersonal", "GAS_PERS"));
-    fila(0, 7, "IND_PLAN", Llamada("SiNo", "IND_PLAN"));
-    fila(0, 8, "TOM_UBER", Llamada("SiNoAcento", "TOM_UBER"));
-    fila(1, 0, "COD_EMRE",
-         Campo("COD_EMRE") + QStringLiteral(" [QryBiEmpleR.\"NOM_EMPL\"] [QryBiEmpleR.\"APE_EMPL\"]"));
-    fila(1, 1, "NRO_CONR", Campo("NRO_CONR"));
-    fila(1, 2, "COD_CARR", Campo("COD_CARR") + QLatin1Char(' ') + Campo("DtfNmbCargoR"));
-    fila(1, 3, "SUE_BASR", Campo("SUE_BASR"));
-    fila(1, 4, "GAS_PERR", Llamada("GastosPersonal", "GAS_PERR"));
-    fila(1, 5, "FEC_IENC", Campo("FEC_IENC"));
-    fila(1, 6, "FEC_FENC", Campo("FEC_FENC"));
-    fila(1, 7, "FEC_INIC", Campo("FEC_INIC"));
-    fila(1, 8, "FEC_FINA", Campo("FEC_FINA"));
-    fila(0, 9, "IND_ESTA", Campo("IND_ESTA"));
-    fila(1, 9, "EST_APRO", Llamada("EstadoSolicitud", "EST_APRO"));
-    datos.height = 24 + 10 * kFila + 6;
+             Campo("DtfApeEmpleado"),
+         2);
+    fila(0, "NRO_CONT", Campo("NRO_CONT"));
+    fila(0, "COD_CARG", Campo("COD_CARG") + QLatin1Char(' ') + Campo("DtfNmbCargo"), 2);
+    fila(0, "SUE_BASI", Campo("SUE_BASI"));
+    fila(0, "GAS_PERS", Llamada("GastosPersonal", "GAS_PERS"));
+    fila(0, "IND_PLAN", Llamada("SiNo", "IND_PLAN"));
+    fila(0, "TOM_UBER", Llamada("SiNoAcento", "TOM_UBER"));
+    fila(0, "IND_ESTA", Llamada("EstadoEncargo", "IND_ESTA"));
+    fila(1, "COD_EMRE",
+         Campo("COD_EMRE") + QStringLiteral(" [QryBiEmpleR.\"NOM_EMPL\"] [QryBiEmpleR.\"APE_EMPL\"]"), 2);
+    fila(1, "NRO_CONR", Campo("NRO_CONR"));
+    fila(1, "COD_CARR", Campo("COD_CARR") + QLatin1Char(' ') + Campo("DtfNmbCargoR"), 2);
+    fila(1, "SUE_BASR", Campo("SUE_BASR"));
+    fila(1, "GAS_PERR", Llamada("GastosPersonal", "GAS_PERR"));
+    fila(1, "FEC_IENC", Campo("FEC_IENC"));
+    fila(1, "FEC_FENC", Campo("FEC_FENC"));
+    fila(1, "FEC_INIC", Campo("FEC_INIC"));
+    fila(1, "FEC_FINA", Campo("FEC_FINA"));
+    fila(1, "EST_APRO", Llamada("EstadoSolicitud", "EST_APRO"));
+    datos.height = 24 + std::max(lineas[0], lineas[1]) * kFila + 6;
     d.bands.push_back(std::move(datos));
 
     TReportBand pie;

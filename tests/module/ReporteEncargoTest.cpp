@@ -20,6 +20,8 @@
 #include "../features/report/ReportTestSupport.h"
 
 #include <QDialog>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -146,12 +148,13 @@ TEST_P(ReporteEncargoTest, ThePdfShowsTheCompanyTheCodeNamesAndTheVariables) {
     TFrmNmEncar* form = Iniciar();
     ASSERT_NE(form, nullptr);
     Sql(QStringLiteral("UPDATE NM_ENCAR SET TIP_ENCA = 'C', IND_PLAN = 'S', TOM_UBER = 'N', EST_APRO = 'AP', "
-                       "GAS_PERS = 'P', GAS_PERR = 'T' WHERE COD_EMPR = 1 AND RMT_ENCA = 1"));
+                       "GAS_PERS = 'P', GAS_PERR = 'T', IND_ESTA = 'I' WHERE COD_EMPR = 1 AND RMT_ENCA = 1"));
     Sql(QStringLiteral("UPDATE NM_ENCAR SET TIP_ENCA = 'L', IND_PLAN = 'N', TOM_UBER = 'S', EST_APRO = 'RE', "
-                       "GAS_PERS = 'T', GAS_PERR = 'P' WHERE COD_EMPR = 1 AND RMT_ENCA = 2"));
+                       "GAS_PERS = 'T', GAS_PERR = 'P', IND_ESTA = 'R' WHERE COD_EMPR = 1 AND RMT_ENCA = 2"));
     // "O" is a type of the form but not of the report's list; the other codes are nobody's.
-    Sql(QStringLiteral("UPDATE NM_ENCAR SET TIP_ENCA = 'O', IND_PLAN = 'X', TOM_UBER = 'Z', EST_APRO = 'ZZ', "
-                       "GAS_PERS = 'Q', GAS_PERR = NULL WHERE COD_EMPR = 1 AND RMT_ENCA = 3"));
+    Sql(QStringLiteral(
+        "UPDATE NM_ENCAR SET TIP_ENCA = 'O', IND_PLAN = 'X', TOM_UBER = 'Z', EST_APRO = 'ZZ', "
+        "GAS_PERS = 'Q', GAS_PERR = NULL, IND_ESTA = 'Z' WHERE COD_EMPR = 1 AND RMT_ENCA = 3"));
     ASSERT_NO_FATAL_FAILURE(Seleccionar(form));
 
     TBandReport* r = DtmNmEncar->frxRNmEncar;
@@ -171,6 +174,7 @@ TEST_P(ReporteEncargoTest, ThePdfShowsTheCompanyTheCodeNamesAndTheVariables) {
         {"MemEST_APRO", {"Aprobado", "Rechazado", ""}},
         {"MemGAS_PERS", {"Público", "Oficial", ""}},
         {"MemGAS_PERR", {"Oficial", "Público", ""}},
+        {"MemIND_ESTA", {"Inactivo", "Revocado", ""}},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(Textos(QString::fromLatin1(c.objeto)), c.textos) << c.objeto;
@@ -202,6 +206,55 @@ TEST_P(ReporteEncargoTest, ThePdfShowsTheCompanyTheCodeNamesAndTheVariables) {
     for (const char* ajeno :
          {"Pendiente", "Porcentaje Cargos", "Diferencias de Cargos", "Por Funciones", "Total"})
         EXPECT_FALSE(texto.contains(QString::fromUtf8(ajeno))) << ajeno;
+}
+
+// A long position name wraps inside its column: every word of the PDF (poppler's word boxes) lies
+// between the page's margins, and the whole name is printed; an active assignment says so.
+TEST_P(ReporteEncargoTest, LongNamesStayInsideTheirColumn) {
+    TFrmNmEncar* form = Iniciar();
+    ASSERT_NE(form, nullptr);
+    Sql(QStringLiteral("UPDATE NM_ENCAR SET COD_CARR = 'SD0001', COD_CARG = 'SD0001', IND_ESTA = 'A' "
+                       "WHERE COD_EMPR = 1 AND RMT_ENCA IN (1, 2, 3)"));
+    ASSERT_NO_FATAL_FAILURE(Seleccionar(form));
+    auto db = Server().OpenDb();
+    const QString cargo =
+        Db::Scalar(*db,
+                   QStringLiteral("SELECT NOM_CARG FROM BI_CARGO WHERE COD_EMPR = 1 AND COD_CARG = 'SD0001'"))
+            .AsString()
+            .trimmed();
+    ASSERT_GT(cargo.size(), 30) << cargo.toStdString();
+
+    TBandReport* r = DtmNmEncar->frxRNmEncar;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("encargos.pdf"));
+    r->PrepareReport();
+    r->ExportPdf(pdf);
+    EXPECT_EQ(Textos(QStringLiteral("MemIND_ESTA")), QStringList({"Activo", "Activo", "Activo"}));
+    EXPECT_EQ(Textos(QStringLiteral("MemCOD_CARR")).value(0), QStringLiteral("SD0001 ") + cargo);
+
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    const QRegularExpression pagina(QStringLiteral("<page width=\"([0-9.]+)\""));
+    const QRegularExpression palabra(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    const QRegularExpressionMatch m = pagina.match(html);
+    ASSERT_TRUE(m.hasMatch());
+    // 10 mm margins, in points.
+    const double margen = 10 / 25.4 * 72, derecha = m.captured(1).toDouble() - margen;
+    QStringList palabras;
+    for (auto it = palabra.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch w = it.next();
+        palabras << w.captured(3);
+        EXPECT_GE(w.captured(1).toDouble(), margen - 1) << w.captured(3).toStdString();
+        EXPECT_LE(w.captured(2).toDouble(), derecha + 1) << w.captured(3).toStdString();
+    }
+    // Each word of the name is printed, once per side and section.
+    for (const QString& w : cargo.split(u' ', Qt::SkipEmptyParts))
+        EXPECT_GE(palabras.count(w), 6) << w.toStdString();
+    EXPECT_GE(palabras.count(QStringLiteral("Activo")), 3);
 }
 
 ZEL_SERVER_DB_TESTS(ReporteEncargoTest);
