@@ -6,6 +6,7 @@
 
 #include "framework/data/USClientDataSet.h"
 #include "module/DNmEncar.h"
+#include "module/DNmEncarVista.h"
 #include "platform/ui/DBControls.h"
 
 #include <QPointer>
@@ -52,8 +53,13 @@ void TFrmNmEncar::TipoNuevoRegistro() {
     if (!d || d->QryNmEncar->State() != dsInsert)
         return;
     const int i = DBRdoGrpTIP_ENCA->Values().indexOf(Tipo(d->QryNmEncar));
-    if (i >= 0)
-        AplicarTipo(i, false);
+    if (i < 0)
+        return;
+    AplicarTipo(i, false);
+    // The type locks the employee's placement edits; the new record's employee and contract stay
+    // open, as the new record opened them.
+    if (Vista())
+        Vista()->HabilitarEmpleado(true);
 }
 
 // The radio fires this on the user's own choice only (never when another record is shown), so

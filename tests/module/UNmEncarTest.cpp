@@ -871,6 +871,9 @@ TEST_P(FrmNmEncarTest, ANewRecordOfTheDefaultTypeTakesItsDefaultsAndIsSaved) {
         EXPECT_TRUE(form->DBCBPOR_DIEN->isEnabled());
         EXPECT_TRUE(form->Edt(QStringLiteral("VAL_ENCA"))->isEnabled());
         EXPECT_FALSE(form->Edt(QStringLiteral("SEC_CADE"))->ReadOnly());
+        // The new record's employee and contract stay open to the clerk.
+        EXPECT_TRUE(form->Edt(QStringLiteral("NRO_CONT"))->isEnabled());
+        EXPECT_TRUE(form->Edt(QStringLiteral("COD_EMPL"))->isEnabled());
         EXPECT_EQ(gChTipEnca, u'D');
         q->Cancel();
     }
