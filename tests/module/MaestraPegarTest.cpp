@@ -82,7 +82,8 @@ TEST_P(MaestraPegar, APastedAssignmentKeepsItsEmployeeOrSaysWhyNot) {
         ASSERT_TRUE(f);
         SClientDataSet* q = DtmNmEncar->QryNmEncar;
         ASSERT_FALSE(q->IsEmpty());
-        q->First();
+        // The same assignment on both engines (the query has no order): the demo's first one.
+        ASSERT_TRUE(q->Locate(S("COD_EMPL"), Variant(S("39555666"))));
         const QString empleado = q->FieldByName(S("COD_EMPL"))->AsString();
         const QString inicio = q->FieldByName(S("FEC_INIC"))->AsString();
         const QString fin = q->FieldByName(S("FEC_FINA"))->AsString();
