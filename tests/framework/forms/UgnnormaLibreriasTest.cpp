@@ -241,7 +241,8 @@ TEST_P(UgnnormaLibrerias, TheChartShowsTheSelectionAndIsKeptReopenedRenamedAndDe
 // writes numbers and closes with Escape.
 TEST_P(UgnnormaLibrerias, TheChartWindowIsCentredFormatsItsAxisAndClosesWithEscape) {
     auto db = FServer->OpenDb();
-    Db::Exec(*db, QStringLiteral("UPDATE GN_CCOST SET COD_CCOS = 15000000 WHERE COD_CCOS = 900"));
+    // A value with thousands that still fits the code's small integer column on every engine.
+    Db::Exec(*db, QStringLiteral("UPDATE GN_CCOST SET COD_CCOS = 30000 WHERE COD_CCOS = 900"));
     TFrmPrueba& f = Abrir();
     // The module's main form, off the screen's centre.
     QWidget* padre = f.window();
@@ -275,7 +276,7 @@ TEST_P(UgnnormaLibrerias, TheChartWindowIsCentredFormatsItsAxisAndClosesWithEsca
         static const QRegularExpression entero(QStringLiteral("^\\d{1,3}(\\.\\d{3})*$"));
         for (const QString& e : etiquetas)
             EXPECT_TRUE(entero.match(e).hasMatch()) << e.toStdString();
-        EXPECT_GE(eje->max(), 15000000.0);
+        EXPECT_GE(eje->max(), 30000.0);
         EXPECT_EQ(etiquetas.last(), FormatFloat(QStringLiteral("#,##0"), eje->max()));
         EXPECT_EQ(eje->endValue(etiquetas.last()), eje->max());
     }
