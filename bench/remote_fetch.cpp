@@ -2,7 +2,9 @@
 // generic provider over loopback into a client dataset, against the same query read straight
 // through the database's C library (sqlite3, libpq) into rows of values, in the same run. Then a
 // large answer (1,000,000 rows by default) opened once: its time a row against the small one (1.00
-// is linear), its peak memory a row, and the most bytes the server held queued for it.
+// is linear), its peak memory a row, and the most bytes the server held queued for it. And the
+// time from asking for the N rows to the first paint of a grid over them (an offscreen TDBGrid,
+// its first paint event done), against the open of the whole answer.
 //
 // On PostgreSQL when ZEL_TEST_PG names a database (a schema of its own, dropped at the end).
 //
@@ -10,13 +12,16 @@
 #include "BenchSupport.h"
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DataSource.h"
+#include "platform/ui/DBGrid.h"
 #include "remote/RemoteConnection.h"
 #include "remote/RemoteListener.h"
 #include "server/ServerContext.h"
 #include "server/db/DbConnection.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTemporaryDir>
 
 #include <libpq-fe.h>
@@ -239,6 +244,52 @@ TOpen OpenRemote(RemoteConnection& connection, const QString& table, bool measur
     return o;
 }
 
+// Notes the first paint event of a widget.
+class TPaintWatch final : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+struct TPaint {
+    qint64 firstPaintNs = 0; // asking for the rows to the grid's first paint done
+    qint64 wholeNs = 0;      // asking for the rows to every row in the dataset
+    int rowsAtPaint = 0;
+    int rows = 0;
+};
+
+TPaint FirstPaint(RemoteConnection& connection, const QString& table) {
+    TPaint p;
+    TClientDataSet ds;
+    ds.SetRemoteServer(&connection);
+    ds.SetProviderName(QStringLiteral("DtsPTemporal"));
+    ds.SetCommandText(QStringLiteral("SELECT * FROM ") + table);
+    TDataSource source;
+    source.SetDataSet(&ds);
+    TDBGrid grid;
+    grid.resize(1200, 700);
+    grid.SetDataSource(&source);
+    TPaintWatch watch;
+    grid.viewport()->installEventFilter(&watch);
+    QElapsedTimer t;
+    t.start();
+    ds.Open();
+    grid.show();
+    while (!watch.painted)
+        QApplication::processEvents();
+    p.firstPaintNs = t.nsecsElapsed();
+    p.rowsAtPaint = grid.GridModel()->rowCount();
+    p.rows = ds.RecordCount();
+    p.wholeNs = t.nsecsElapsed();
+    return p;
+}
+
 void Run(const char* engine, const QString& url, const QString& pgBase, const QString& pgSchema,
          const QString& sqlitePath, int rows, int runs, int big) {
     TServerOptions options;
@@ -303,6 +354,20 @@ void Run(const char* engine, const QString& url, const QString& pgBase, const QS
     std::printf("%-10s peak resident growth a row:      %9.0f  ratio to raw %.2f (goal: 2.00 or less; client "
                 "and server in this process)\n",
                 engine, mem.peakPerRow, mem.peakPerRow / raw);
+    TPaint paint;
+    paint.firstPaintNs = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < runs; ++run) {
+        const TPaint p = FirstPaint(connection, QStringLiteral("BENCH_FETCH"));
+        if (p.firstPaintNs < paint.firstPaintNs)
+            paint = p;
+    }
+    std::printf(
+        "%-10s first paint of a grid:           %9.1f ms  (%d of %d rows held; goal: 300 ms or less)\n",
+        engine, double(paint.firstPaintNs) / 1e6, paint.rowsAtPaint, paint.rows);
+    std::printf("%-10s ratio first paint / whole open:  %9.2f  (whole open %.1f ms in that run, %.1f ms "
+                "above)\n",
+                engine, double(paint.firstPaintNs) / double(paint.wholeNs), double(paint.wholeNs) / 1e6,
+                remoteMs);
     const qint64 queuedSmall = listener.PeakQueuedBytes();
     if (big > 0) {
         const TOpen b = OpenRemote(connection, QStringLiteral("BENCH_BIG"), true);
@@ -322,7 +387,10 @@ void Run(const char* engine, const QString& url, const QString& pgBase, const QS
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The grid of the first-paint figure needs a GUI application; offscreen unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     int rows = 100000, runs = 3, big = 1000000;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {

@@ -1301,6 +1301,18 @@ std::vector<int> RecordsReader::Widths(const QList<TProviderField>& fields) cons
     return FPad ? FixedTextWidths(fields) : std::vector<int>();
 }
 
+void RecordsReader::TakeRows(std::vector<PackedRow>& rows) {
+    FTaken += qint64(FOut.rows.size());
+    if (rows.empty()) {
+        rows = std::move(FOut.rows);
+    } else {
+        rows.reserve(rows.size() + FOut.rows.size());
+        for (PackedRow& row : FOut.rows)
+            rows.push_back(std::move(row));
+    }
+    FOut.rows.clear();
+}
+
 bool RecordsReader::Feed(const QByteArray& payload) {
     if (FDone)
         Fail(QStringLiteral("trama de filas tras el fin de la respuesta"));
@@ -1366,10 +1378,10 @@ bool RecordsReader::Feed(const QByteArray& payload) {
             Repack(FOut.fields, FOut.rows);
     }
     CheckRowWidths(FOut.rows, before, size_t(FOut.fields.size()));
-    if (!count || *count != qint64(FOut.rows.size()))
+    if (!count || *count != FTaken + qint64(FOut.rows.size()))
         Fail(QStringLiteral("el fin de la respuesta anuncia %1 filas y llegaron %2")
                  .arg(count ? *count : -1)
-                 .arg(FOut.rows.size()));
+                 .arg(FTaken + qint64(FOut.rows.size())));
     FDone = true;
     return true;
 }

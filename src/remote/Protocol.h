@@ -205,7 +205,15 @@ public:
     // True when the answer is complete.
     bool Feed(const QByteArray& payload);
     bool Streamed() const { return FStreamed; }
+    bool Done() const { return FDone; }
+    // The fields as known so far (the end mark may settle them otherwise than the header).
+    const QList<TProviderField>& Fields() const { return FOut.fields; }
+    // Rows read so far and not taken yet.
+    std::size_t RowsHeld() const { return FOut.rows.size(); }
     TPackedRecords Take() { return std::move(FOut); }
+    // Moves the rows read so far to the end of `rows`; the answer's count still covers them.
+    // Rows taken before the end mark keep the widths of the fields they were read with.
+    void TakeRows(std::vector<PackedRow>& rows);
 
 private:
     std::vector<int> Widths(const QList<TProviderField>& fields) const;
@@ -214,6 +222,7 @@ private:
     bool FPad;
     bool FStarted = false, FStreamed = false, FDone = false;
     TPackedRecords FOut;
+    qint64 FTaken = 0; // rows moved out by TakeRows
 };
 
 } // namespace Wire

@@ -16,6 +16,20 @@ int EnvInt(const char* name, int fallback) {
     return ok ? v : fallback;
 }
 
+// Runs the decoder of an answer: a refused frame or an answer that does not decode ends the
+// connection (`lost` closes it and raises); a fault is the server's text and keeps it.
+template <class F> auto DecodeOrDrop(F&& decode, const std::function<void(const QString&)>& lost) {
+    try {
+        return decode();
+    } catch (const Wire::EClosingFault& e) {
+        lost(e.Message());
+        throw;
+    } catch (const Wire::EProtocolError& e) {
+        lost(QStringLiteral("respuesta no válida (%1)").arg(e.Message()));
+        throw;
+    }
+}
+
 } // namespace
 
 TRemoteOptions TRemoteOptions::FromEnvironment() {
@@ -30,10 +44,45 @@ TRemoteOptions TRemoteOptions::FromEnvironment() {
     return o;
 }
 
-RemoteConnection::RemoteConnection(QString host, quint16 port, TRemoteOptions options)
-    : FHost(std::move(host)), FPort(port), FOptions(std::move(options)) {}
+// The rest of a streamed records answer. It reads through its connection, which also reads it
+// on its own before any other request (the socket is busy until the end mark).
+class RemoteConnection::Stream final : public TRecordsStream {
+public:
+    Stream(RemoteConnection* connection, Wire::RecordsReader&& reader)
+        : FConnection(connection), FReader(std::move(reader)) {}
 
-RemoteConnection::~RemoteConnection() = default;
+    bool Pending() const override { return !FEnded || FReader.RowsHeld() > 0 || FError; }
+    bool Ready() const override {
+        return FReader.RowsHeld() > 0 || FError ||
+               (!FEnded && FConnection &&
+                (!FConnection->Connected() || FConnection->FReader.HasPartial() ||
+                 FConnection->FSocket->bytesAvailable() > 0));
+    }
+    void Fetch(std::vector<PackedRow>& rows, bool all, bool noWait) override {
+        if (!FEnded && FConnection && (all || FReader.RowsHeld() == 0))
+            FConnection->PumpStream(all ? -1 : noWait ? 2 : 1, !noWait);
+        FReader.TakeRows(rows);
+        if (FError) {
+            const std::unique_ptr<Exception> e = std::move(FError);
+            e->Raise();
+        }
+    }
+    const QList<TProviderField>& Fields() const override { return FReader.Fields(); }
+
+    RemoteConnection* FConnection;
+    Wire::RecordsReader FReader;
+    std::unique_ptr<Exception> FError;
+    bool FEnded = false;
+};
+
+RemoteConnection::RemoteConnection(QString host, quint16 port, TRemoteOptions options)
+    : FHost(std::move(host)), FPort(port), FOptions(std::move(options)),
+      FReader(FOptions.maxFrameBytes, true) {}
+
+RemoteConnection::~RemoteConnection() {
+    AbandonStream(QStringLiteral("Se cerró la conexión con el servidor de aplicaciones antes de recibir "
+                                 "todas las filas"));
+}
 
 void RemoteConnection::SetAddress(const QString& host, quint16 port) {
     if (host == FHost && port == FPort)
@@ -45,6 +94,50 @@ void RemoteConnection::SetAddress(const QString& host, quint16 port) {
 
 void RemoteConnection::SetOptions(const TRemoteOptions& options) {
     FOptions = options;
+    FReader.SetLimit(FOptions.maxFrameBytes);
+}
+
+void RemoteConnection::AbandonStream(const QString& text) {
+    if (!FStream)
+        return;
+    const std::shared_ptr<Stream> stream = std::move(FStream);
+    if (!stream->FError)
+        stream->FError = std::make_unique<ESocketError>(text);
+    stream->FEnded = true;
+    stream->FConnection = nullptr;
+}
+
+void RemoteConnection::PumpStream(int maxFrames, bool wait) {
+    const std::shared_ptr<Stream> stream = FStream;
+    if (!stream)
+        return;
+    // Nobody holds the stream any more: its rows are read to free the socket and dropped.
+    const bool discard = stream.use_count() <= 2;
+    int frames = 0;
+    bool done = false;
+    try {
+        Receive(
+            [&](QByteArray& frame) {
+                done = DecodeOrDrop([&] { return stream->FReader.Feed(frame); },
+                                    [this](const QString& why) { Lost(why); });
+                frame = QByteArray();
+                if (discard) {
+                    std::vector<PackedRow> dropped;
+                    stream->FReader.TakeRows(dropped);
+                }
+                return done || (maxFrames > 0 && ++frames >= maxFrames);
+            },
+            wait);
+    } catch (const Exception& e) {
+        stream->FError = e.Clone();
+        done = true;
+    }
+    if (done) {
+        stream->FEnded = true;
+        stream->FConnection = nullptr;
+        if (FStream == stream)
+            FStream.reset();
+    }
 }
 
 QString RemoteConnection::AddressText() const {
@@ -110,12 +203,15 @@ void RemoteConnection::Connect() {
         }
     }
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    FReader.Clear();
     FSocket = std::move(socket);
     FWasConnected = true;
     ++FGeneration;
 }
 
 void RemoteConnection::Disconnect() {
+    AbandonStream(QStringLiteral("Se cerró la conexión con el servidor de aplicaciones antes de recibir "
+                                 "todas las filas"));
     FWasConnected = false;
     if (!FSocket)
         return;
@@ -144,6 +240,26 @@ void RemoteConnection::EnsureConnected() {
         OnReconnect();
 }
 
+QDeadlineTimer RemoteConnection::CallDeadline() const {
+    return FOptions.callTimeoutMs > 0 ? QDeadlineTimer(FOptions.callTimeoutMs)
+                                      : QDeadlineTimer(QDeadlineTimer::Forever);
+}
+
+int RemoteConnection::WaitMs(const QDeadlineTimer& deadline) {
+    const qint64 left = deadline.remainingTime();
+    return left < 0 ? -1 : int(std::min<qint64>(left, std::numeric_limits<int>::max()));
+}
+
+void RemoteConnection::TimedOut() {
+    FSocket->abort();
+    FSocket.reset();
+    const int ms = FOptions.callTimeoutMs;
+    throw ESocketError(
+        QStringLiteral("El servidor de aplicaciones (%1) no respondió en %2; se cerró la conexión")
+            .arg(AddressText(), ms % 1000 == 0 ? QStringLiteral("%1 segundos").arg(ms / 1000)
+                                               : QStringLiteral("%1 ms").arg(ms)));
+}
+
 QByteArray RemoteConnection::Exchange(const QByteArray& payload) {
     QByteArray answer;
     Exchange(payload, [&](QByteArray& frame) {
@@ -154,93 +270,70 @@ QByteArray RemoteConnection::Exchange(const QByteArray& payload) {
 }
 
 void RemoteConnection::Exchange(const QByteArray& payload, const std::function<bool(QByteArray&)>& take) {
+    // The rest of a streamed answer comes before any other answer: it is read (kept for its
+    // stream) so this request has the connection to itself; a failure of it is the stream's.
+    if (FStream)
+        PumpStream(-1, true);
     // After the connection of an open save unit was lost, nothing may run outside the unit as if
     // it were part of it: only its rollback is answered (locally).
     if (UnitLost())
         throw Exception(UnitLostText());
     EnsureConnected();
-    auto freshDeadline = [this] {
-        return FOptions.callTimeoutMs > 0 ? QDeadlineTimer(FOptions.callTimeoutMs)
-                                          : QDeadlineTimer(QDeadlineTimer::Forever);
-    };
-    QDeadlineTimer deadline = freshDeadline();
-    auto timedOut = [&] {
-        FSocket->abort();
-        FSocket.reset();
-        const int ms = FOptions.callTimeoutMs;
-        throw ESocketError(
-            QStringLiteral("El servidor de aplicaciones (%1) no respondió en %2; se cerró la conexión")
-                .arg(AddressText(), ms % 1000 == 0 ? QStringLiteral("%1 segundos").arg(ms / 1000)
-                                                   : QStringLiteral("%1 ms").arg(ms)));
-    };
-    auto waitMs = [&] {
-        const qint64 left = deadline.remainingTime();
-        return left < 0 ? -1 : int(std::min<qint64>(left, std::numeric_limits<int>::max()));
-    };
+    QDeadlineTimer deadline = CallDeadline();
 
     if (FSocket->write(Wire::Frame(payload)) < 0)
         Lost(FSocket->errorString());
     while (FSocket->bytesToWrite() > 0) {
         if (deadline.hasExpired())
-            timedOut();
-        if (!FSocket->waitForBytesWritten(waitMs())) {
+            TimedOut();
+        if (!FSocket->waitForBytesWritten(WaitMs(deadline))) {
             if (FSocket->state() != QAbstractSocket::ConnectedState)
                 Lost(FSocket->errorString());
             if (FSocket->error() == QAbstractSocket::SocketTimeoutError)
-                timedOut();
+                TimedOut();
         }
     }
 
-    // One reader for the whole answer: a streamed answer's frames may arrive in one read.
-    Wire::FrameReader reader(FOptions.maxFrameBytes, true);
+    Receive(take, true);
+}
+
+bool RemoteConnection::Receive(const std::function<bool(QByteArray&)>& take, bool wait) {
+    if (!FSocket)
+        Lost(QStringLiteral("el servidor cerró la conexión"));
+    QDeadlineTimer deadline = CallDeadline();
+    // One reader across answers: a streamed answer's frames may arrive in one read.
     QByteArray frame;
     for (;;) {
-        reader.ReadFrom(*FSocket);
+        FReader.ReadFrom(*FSocket);
         bool whole = false;
         try {
-            whole = reader.Next(frame);
+            whole = FReader.Next(frame);
         } catch (const Wire::EProtocolError& e) {
             Lost(QStringLiteral("respuesta no válida (%1)").arg(e.Message()));
         }
         if (whole) {
             if (take(frame))
-                return;
+                return true;
             // The call's time limit counts from the last frame of a streamed answer.
-            deadline = freshDeadline();
+            deadline = CallDeadline();
             continue;
         }
         if (FSocket->state() != QAbstractSocket::ConnectedState)
             Lost(QStringLiteral("el servidor cerró la conexión"));
+        if (!wait)
+            return false;
         if (deadline.hasExpired())
-            timedOut();
-        if (!FSocket->waitForReadyRead(waitMs()) && FSocket->bytesAvailable() == 0) {
+            TimedOut();
+        if (!FSocket->waitForReadyRead(WaitMs(deadline)) && FSocket->bytesAvailable() == 0) {
             if (FSocket->state() == QAbstractSocket::ConnectedState &&
                 FSocket->error() == QAbstractSocket::SocketTimeoutError)
-                timedOut();
+                TimedOut();
             Lost(FSocket->state() == QAbstractSocket::ConnectedState
                      ? FSocket->errorString()
                      : QStringLiteral("el servidor cerró la conexión"));
         }
     }
 }
-
-namespace {
-
-// Runs the decoder of an answer: a refused frame or an answer that does not decode ends the
-// connection (`lost` closes it and raises); a fault is the server's text and keeps it.
-template <class F> auto DecodeOrDrop(F&& decode, const std::function<void(const QString&)>& lost) {
-    try {
-        return decode();
-    } catch (const Wire::EClosingFault& e) {
-        lost(e.Message());
-        throw;
-    } catch (const Wire::EProtocolError& e) {
-        lost(QStringLiteral("respuesta no válida (%1)").arg(e.Message()));
-        throw;
-    }
-}
-
-} // namespace
 
 TProviderRecords RemoteConnection::AS_GetRecords(const QString& provider, const QList<TProviderParam>& params,
                                                  const Variant& commandText) {
@@ -267,6 +360,29 @@ TPackedRecords RemoteConnection::AS_GetPackedRecords(const QString& provider,
     Wire::RecordsReader reader(id);
     StreamRecords(id, provider, params, commandText, reader);
     return reader.Take();
+}
+
+TOpenedRecords RemoteConnection::AS_OpenPackedRecords(const QString& provider,
+                                                      const QList<TProviderParam>& params,
+                                                      const Variant& commandText) {
+    const qint64 id = ++FLastId;
+    Wire::RecordsReader reader(id);
+    int frames = 0;
+    Exchange(Wire::EncodeRecordsRequest(id, provider, params, commandText, true), [&](QByteArray& frame) {
+        const bool done =
+            DecodeOrDrop([&] { return reader.Feed(frame); }, [this](const QString& why) { Lost(why); });
+        frame = QByteArray();
+        // A streamed answer is handed over after its header and first chunk.
+        return done || ++frames >= 2;
+    });
+    TOpenedRecords out;
+    out.records.fields = reader.Fields();
+    reader.TakeRows(out.records.rows);
+    if (!reader.Done()) {
+        FStream = std::make_shared<Stream>(this, std::move(reader));
+        out.rest = FStream;
+    }
+    return out;
 }
 
 void RemoteConnection::StreamRecords(qint64 id, const QString& provider, const QList<TProviderParam>& params,

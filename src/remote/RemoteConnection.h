@@ -3,6 +3,7 @@
 #include "platform/data/IAppServer.h"
 #include "remote/Protocol.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <functional>
@@ -56,6 +57,11 @@ public:
                                    const Variant& commandText) override;
     TPackedRecords AS_GetPackedRecords(const QString& provider, const QList<TProviderParam>& params,
                                        const Variant& commandText) override;
+    // Returns once the first chunk of a streamed answer is in; the rest stays on the socket until
+    // the stream fetches it, or until the next request reads it first (into the stream, or to
+    // nothing once the stream was let go).
+    TOpenedRecords AS_OpenPackedRecords(const QString& provider, const QList<TProviderParam>& params,
+                                        const Variant& commandText) override;
     TApplyResult AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) override;
     TApplyResult AS_ApplyUpdatesMax(const QString& provider, const std::vector<TDeltaRow>& delta,
                                     int maxErrors) override;
@@ -70,6 +76,9 @@ public:
     bool UnitOpen() const { return FUnitOpen; }
 
 private:
+    class Stream;
+    friend class Stream;
+
     bool UnitLost() const;
     QString UnitLostText() const;
     QString AddressText() const;
@@ -77,7 +86,20 @@ private:
     // Sends one request frame and hands each answer frame to `take` until it returns true (the
     // frames of a streamed answer; `take` may move the payload away).
     void Exchange(const QByteArray& payload, const std::function<bool(QByteArray&)>& take);
+    // Hands answer frames to `take` until it returns true (answers true). Without `wait` it stops
+    // (answering false) as soon as no whole frame is buffered.
+    bool Receive(const std::function<bool(QByteArray&)>& take, bool wait);
+    // Reads frames of the open stream: every one left (maxFrames < 0) or up to maxFrames. A
+    // failure is kept by the stream, which then has ended, as it has after its end mark.
+    void PumpStream(int maxFrames, bool wait);
+    // Ends the open stream with `text` as its failure (the connection goes or is closed).
+    void AbandonStream(const QString& text);
     [[noreturn]] void Lost(const QString& detail);
+    // The time limit of one answer frame; how long a wait may last within it; its expiry (the
+    // connection is closed and ESocketError raised).
+    QDeadlineTimer CallDeadline() const;
+    static int WaitMs(const QDeadlineTimer& deadline);
+    [[noreturn]] void TimedOut();
     void EnsureConnected();
     void StreamRecords(qint64 id, const QString& provider, const QList<TProviderParam>& params,
                        const Variant& commandText, Wire::RecordsReader& reader);
@@ -86,6 +108,8 @@ private:
     quint16 FPort;
     TRemoteOptions FOptions;
     std::unique_ptr<QTcpSocket> FSocket;
+    Wire::FrameReader FReader;       // bytes of the frame being received, across calls
+    std::shared_ptr<Stream> FStream; // a streamed answer whose rest is still on the socket
     qint64 FLastId = 0;
     bool FWasConnected = false;  // a connection existed and was lost, not closed by Disconnect
     quint64 FGeneration = 0;     // counts the connections made

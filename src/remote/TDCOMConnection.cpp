@@ -94,6 +94,11 @@ public:
         Ensure();
         return FOwner->FRemote.AS_GetPackedRecords(provider, params, commandText);
     }
+    TOpenedRecords AS_OpenPackedRecords(const QString& provider, const QList<TProviderParam>& params,
+                                        const Variant& commandText) override {
+        Ensure();
+        return FOwner->FRemote.AS_OpenPackedRecords(provider, params, commandText);
+    }
     TApplyResult AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) override {
         Ensure();
         return FOwner->FRemote.AS_ApplyUpdates(provider, delta);

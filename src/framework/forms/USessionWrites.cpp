@@ -82,6 +82,14 @@ TPackedRecords TWriteCountingAppServer::AS_GetPackedRecords(const QString& provi
     return Server().AS_GetPackedRecords(provider, params, commandText);
 }
 
+TOpenedRecords TWriteCountingAppServer::AS_OpenPackedRecords(const QString& provider,
+                                                             const QList<TProviderParam>& params,
+                                                             const Variant& commandText) {
+    if (!FWaiting.empty())
+        Send({}, false);
+    return Server().AS_OpenPackedRecords(provider, params, commandText);
+}
+
 void TWriteCountingAppServer::CommitWithNextApply() {
     if (FUnit == TUnit::Held || FUnit == TUnit::Open)
         FCommitNext = true;

@@ -36,6 +36,8 @@ public:
                                    const Variant& commandText) override;
     TPackedRecords AS_GetPackedRecords(const QString& provider, const QList<TProviderParam>& params,
                                        const Variant& commandText) override;
+    TOpenedRecords AS_OpenPackedRecords(const QString& provider, const QList<TProviderParam>& params,
+                                        const Variant& commandText) override;
     TApplyResult AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) override;
     TApplyResult AS_ApplyUpdatesMax(const QString& provider, const std::vector<TDeltaRow>& delta,
                                     int maxErrors) override;

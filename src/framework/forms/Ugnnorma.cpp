@@ -306,6 +306,7 @@ void TfrmFormaMaestro::ConectarHandlers() {
     AcercadeTervix1->OnClick = [this](QObject* s) { AcercadeTervix1Click(s); };
     cmbEmpresa->OnChange = [this](QObject* s) { cmbEmpresaChange(s); };
     dtsFrm->OnDataChange = [this](TDataSource* s, TField* f) { dtsFrmDataChange(s, f); };
+    dtsFrm->OnRowsAppended = [this](TDataSource*) { ActualizarConteoRegistros(); };
     for (TSpeedButton* b :
          {SpeedButton1, spbReporte, spbPreview, SpBAyuda, SpdBttnCorreo, SpeedButton2, SpeedButton4,
           SpdBttnGraph, SpdBttnReportes, SpExportaExcel, spAccessExport, SpFiltroFecha, TBtnFiltro,
@@ -575,8 +576,12 @@ void TfrmFormaMaestro::EventoClickReportes(QObject* Sender) {
 
 void TfrmFormaMaestro::ActualizarConteoRegistros() {
     TDataSet* ds = MasterDataSet();
-    const int conteo = ds && ds->Active() ? ds->RecordCount() : 0;
-    const QString texto = QString::number(conteo);
+    // While the rest of a large answer arrives the panel counts the rows held so far, marked as
+    // not final, and follows them as they come: asking for the count would wait for every row
+    // before the grid could paint.
+    const bool llegando = ds && ds->RowsPending();
+    const int conteo = !ds || !ds->Active() ? 0 : llegando ? ds->RowsHeld() : ds->RecordCount();
+    const QString texto = QString::number(conteo) + (llegando ? QStringLiteral("…") : QString());
     if (Panel4->Caption() != texto)
         Panel4->SetCaption(texto);
 }

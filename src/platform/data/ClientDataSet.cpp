@@ -15,9 +15,14 @@ TReconcileAction HandleReconcileError(TClientDataSet* dataSet, TUpdateKind updat
     return raSkip;
 }
 
-TClientDataSet::TClientDataSet(QObject* owner) : TDataSet(owner) {}
+TClientDataSet::TClientDataSet(QObject* owner) : TDataSet(owner) {
+    FFetchTimer.setSingleShot(false);
+    connect(&FFetchTimer, &QTimer::timeout, this, [this] { FetchInBackground(); });
+}
 
-TClientDataSet::~TClientDataSet() = default;
+TClientDataSet::~TClientDataSet() {
+    DropStream();
+}
 
 void TClientDataSet::SetCommandText(const QString& text) {
     FCommandText = text;
@@ -49,22 +54,47 @@ void TClientDataSet::InternalOpen() {
         return;
     }
     std::vector<PackedRow> rows;
-    FetchRows(rows);
+    // A filter or an order is over the whole answer.
+    FetchRows(rows, Filtered() || !IndexFieldNames().isEmpty());
     SetRows(std::move(rows));
+    if (FStream)
+        FFetchTimer.start(0);
 }
 
-void TClientDataSet::FetchRows(std::vector<PackedRow>& rows) {
+void TClientDataSet::FetchRows(std::vector<PackedRow>& rows, bool whole) {
     if (!FRemoteServer)
         throw EDatabaseError(QStringLiteral("%1: missing remote server").arg(Name()));
     if (FProviderName.isEmpty())
         throw EDatabaseError(QStringLiteral("%1: missing data provider").arg(Name()));
-    TPackedRecords r =
-        FRemoteServer->AS_GetPackedRecords(FProviderName, FParams.ToProviderParams(),
-                                           FCommandText.isEmpty() ? Variant::Null() : Variant(FCommandText));
+    DropStream();
+    TOpenedRecords opened =
+        FRemoteServer->AS_OpenPackedRecords(FProviderName, FParams.ToProviderParams(),
+                                            FCommandText.isEmpty() ? Variant::Null() : Variant(FCommandText));
+    rows = std::move(opened.records.rows);
+    if (opened.rest && whole) {
+        opened.rest->Fetch(rows, true);
+        // Rows read before the end mark keep the header's widths of fixed texts.
+        const std::vector<int> widths = FixedTextWidths(opened.rest->Fields());
+        if (widths != FixedTextWidths(opened.records.fields)) {
+            PackedRowBuilder builder(widths);
+            const std::size_t cols = widths.size();
+            for (PackedRow& row : rows) {
+                std::vector<Variant> values = row.Unpack();
+                row = builder.Pack(values, cols);
+            }
+        }
+        opened.records.fields = opened.rest->Fields();
+        opened.rest.reset();
+    }
+    ApplyProviderFields(opened.records.fields);
+    FStream = std::move(opened.rest);
+}
+
+void TClientDataSet::ApplyProviderFields(const QList<TProviderField>& fields) {
     FFieldDefs.Clear();
     FIndexDefs.clear();
     QStringList keys;
-    for (const TProviderField& pf : r.fields) {
+    for (const TProviderField& pf : fields) {
         TFieldDef d;
         d.Name = pf.name;
         d.DataType = pf.type == TFieldType::ftUnknown ? TFieldType::ftString : pf.type;
@@ -83,10 +113,111 @@ void TClientDataSet::FetchRows(std::vector<PackedRow>& rows) {
         idx.Unique = true;
         FIndexDefs.append(idx);
     }
-    rows = std::move(r.rows);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows still arriving
+
+bool TClientDataSet::InternalRowsPending() const {
+    return FFetchError || (FStream && FStream->Pending());
+}
+
+void TClientDataSet::InternalFetchRows(std::vector<PackedRow>& rows, bool all, bool noWait) {
+    if (FFetchError) {
+        if (noWait)
+            return;
+        const std::unique_ptr<Exception> e = std::move(FFetchError);
+        e->Raise();
+    }
+    if (!FStream)
+        return;
+    try {
+        FStream->Fetch(rows, all, noWait);
+    } catch (const Exception& e) {
+        FStream.reset();
+        FFetchTimer.stop();
+        if (!noWait)
+            throw;
+        FFetchError = e.Clone();
+        return;
+    }
+    if (!FStream->Pending()) {
+        SettleFields(rows);
+        FStream.reset();
+        FFetchTimer.stop();
+    }
+}
+
+void TClientDataSet::SettleFields(std::vector<PackedRow>& rows) {
+    const QList<TProviderField>& fields = FStream->Fields();
+    if (fields.size() != FFieldDefs.Count())
+        return;
+    const std::vector<int> widths = FixedTextWidths(fields);
+    std::vector<int> before;
+    for (int i = 0; i < FFieldDefs.Count(); ++i)
+        before.push_back(FFieldDefs[i].DataType == TFieldType::ftFixedChar ? FFieldDefs[i].Size : 0);
+    std::vector<TFieldDef> defs(FFieldDefs.begin(), FFieldDefs.end());
+    FFieldDefs.Clear();
+    for (std::size_t i = 0; i < defs.size(); ++i) {
+        const TProviderField& pf = fields[qsizetype(i)];
+        TFieldDef& d = defs[i];
+        d.DataType = pf.type == TFieldType::ftUnknown ? TFieldType::ftString : pf.type;
+        d.Size = pf.size;
+        FFieldDefs.Add(d);
+        // A text longer than the header said: its field takes it.
+        if (TField* f = i < FColumnFields.size() ? FColumnFields[i] : nullptr)
+            if (f->DataType() == d.DataType && f->Size() < d.Size)
+                f->SetSize(d.Size);
+    }
+    if (widths != before) {
+        RepackRows(widths);
+        PackedRowBuilder builder(widths);
+        for (PackedRow& row : rows) {
+            std::vector<Variant> values = row.Unpack();
+            row = builder.Pack(values, widths.size());
+        }
+    }
+}
+
+void TClientDataSet::DropStream() {
+    FFetchTimer.stop();
+    FFetchError.reset();
+    if (!FStream)
+        return;
+    // The server sends the rest anyway: read it now so the connection is free and the server's
+    // cursor ends (rows that nobody will see are not kept).
+    const std::shared_ptr<TRecordsStream> stream = std::move(FStream);
+    try {
+        while (stream->Pending()) {
+            std::vector<PackedRow> dropped;
+            stream->Fetch(dropped, false);
+        }
+    } catch (const std::exception&) {
+        // The answer failed: nothing of it was wanted any more.
+    }
+}
+
+void TClientDataSet::FetchInBackground() {
+    try {
+        if (!Active() || !RowsPending() || FFetchError) {
+            FFetchTimer.stop();
+            return;
+        }
+        if (!CanAppendRows() || !FStream->Ready()) {
+            FFetchTimer.setInterval(10);
+            return;
+        }
+        // Right away again while rows keep coming; a part of a frame waits a little.
+        FFetchTimer.setInterval(FetchMoreRows(false, true) ? 0 : 10);
+    } catch (const std::exception& e) {
+        // Never across the event loop; the next fetch that needs the rows raises the failure.
+        if (!FFetchError)
+            FFetchError = std::make_unique<Exception>(QString::fromUtf8(e.what()));
+    }
 }
 
 void TClientDataSet::InternalClose() {
+    DropStream();
     ClearLog();
     FEditAfterReconcile = nullptr;
     FEditAfterReconcileWanted = false;
@@ -99,7 +230,7 @@ void TClientDataSet::InternalRefresh() {
     if (FInMemory)
         return;
     std::vector<PackedRow> rows;
-    FetchRows(rows);
+    FetchRows(rows, true);
     SetRows(std::move(rows));
 }
 
@@ -118,6 +249,7 @@ void TClientDataSet::EmptyDataSet() {
     CheckActive();
     if (State() == dsEdit || State() == dsInsert)
         Cancel();
+    DropStream();
     ClearLog();
     FRecs.clear();
     FView.clear();
@@ -290,6 +422,7 @@ std::vector<TDeltaRow> TClientDataSet::BuildDelta() const {
 int TClientDataSet::ApplyUpdates(int maxErrors) {
     CheckActive();
     CheckBrowseMode();
+    FetchAllRows();
     FApplyErrorCount = 0;
     FLastApplyErrors.clear();
     if (FLog.empty())

@@ -5,7 +5,10 @@
 #include "platform/data/IAppServer.h"
 #include "platform/data/Params.h"
 
+#include <QTimer>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 class TClientDataSet;
@@ -49,6 +52,11 @@ TReconcileAction HandleReconcileError(TClientDataSet* dataSet, TUpdateKind updat
 // A dataset fed by a named provider of the application server, or made in memory from field
 // definitions (CreateDataSet). Posts and deletes go into a change log that ApplyUpdates sends.
 // Without a provider (in-memory) there is no log: changes are part of the data at once.
+//
+// A large answer is opened once its first rows are in (when the server streams it): the rest is
+// fetched on demand (see TDataSet::RowsPending) and, between the events of the user interface,
+// chunk by chunk in the background, so a grid fills while it is already shown. A filter or an
+// order set before the open waits for the whole answer.
 class TClientDataSet : public TDataSet {
     Q_OBJECT
 public:
@@ -109,6 +117,8 @@ protected:
     void InternalRefresh() override;
 
     bool InMemory() const { return FInMemory; }
+    bool InternalRowsPending() const override;
+    void InternalFetchRows(std::vector<PackedRow>& rows, bool all, bool noWait) override;
 
     // A local change and what it replaced, so a refused save can be undone.
     struct LocalChange {
@@ -164,10 +174,21 @@ private:
     // Keeps only the undo steps of records still pending; destroys deleted records whose deletion
     // is no longer pending.
     void PruneAfterCommit();
-    void FetchRows(std::vector<PackedRow>& rows);
+    // The provider's answer: its fields become the field definitions; `whole`: every row, else
+    // the first ones with the rest left in FStream.
+    void FetchRows(std::vector<PackedRow>& rows, bool whole);
+    void ApplyProviderFields(const QList<TProviderField>& fields);
+    // At the end of a stream: the fields as the answer settled them (`rows`: fetched, not added yet).
+    void SettleFields(std::vector<PackedRow>& rows);
+    // Reads the rest of the answer to nothing (the connection must be free for other requests).
+    void DropStream();
+    void FetchInBackground();
 
     QString FProviderName;
     IAppServer* FRemoteServer = nullptr;
+    std::shared_ptr<TRecordsStream> FStream; // the rest of the open answer
+    std::unique_ptr<Exception> FFetchError;  // met by the background fetch, raised by the next one
+    QTimer FFetchTimer;
     QString FCommandText;
     TParams FParams;
     bool FInMemory = false;

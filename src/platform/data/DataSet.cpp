@@ -814,18 +814,95 @@ int TDataSet::RecNo() const {
 
 void TDataSet::SetRecNo(int recNo) {
     CheckActive();
+    if (recNo > int(FView.size()))
+        FetchAllRows();
     if (recNo < 1 || recNo > int(FView.size()) || recNo == RecNo())
         return;
     MoveBy(recNo - RecNo());
 }
 
+void TDataSet::FetchAllRows() const {
+    if (RowsPending())
+        const_cast<TDataSet*>(this)->FetchMoreRows(true); // the rows are part of the data already
+}
+
+bool TDataSet::FetchMoreRows(bool all, bool noWait) {
+    if (!Active())
+        return false;
+    const bool wasPending = InternalRowsPending();
+    std::vector<PackedRow> rows;
+    try {
+        InternalFetchRows(rows, all, noWait);
+    } catch (...) {
+        // What was shown is not the whole answer: nothing of it stays.
+        try {
+            Close();
+        } catch (...) {
+        }
+        throw;
+    }
+    if (rows.empty()) {
+        // The end of the answer came alone: whoever shows a count learns it is the whole one.
+        if (wasPending && !InternalRowsPending())
+            DataEvent(deRowsAppended);
+        return false;
+    }
+    const bool plain = !FFiltered && FIndexFieldNames.isEmpty() && !FInsertRec;
+    FRecs.reserve(FRecs.size() + rows.size());
+    if (plain)
+        FView.reserve(FView.size() + rows.size());
+    for (PackedRow& row : rows) {
+        auto r = std::make_unique<Rec>();
+        r->id = FNextRecId++;
+        r->values = std::move(row);
+        if (plain)
+            FView.push_back(r.get());
+        FRecs.push_back(std::move(r));
+    }
+    if (plain) {
+        if (FCur < 0 && !FView.empty()) {
+            FCur = 0;
+            FEof = FBof = false;
+            CalculateCurrent();
+        }
+        DataEvent(deRowsAppended);
+    } else {
+        RebuildView(CurrentRec());
+        DataEvent(deDataSetChange);
+    }
+    return true;
+}
+
+void TDataSet::RepackRows(const std::vector<int>& widths) {
+    PackedRowBuilder builder(widths);
+    const std::size_t cols = std::size_t(ColumnCount());
+    for (auto& r : FRecs) {
+        std::vector<Variant> values = r->values.Unpack();
+        r->values = builder.Pack(values, cols);
+        if (r->original) {
+            values = r->original->Unpack();
+            *r->original = builder.Pack(values, cols);
+        }
+    }
+}
+
+int TDataSet::RowCount() const {
+    if (!Active())
+        return 0;
+    FetchAllRows();
+    return int(FView.size());
+}
+
 int TDataSet::RecordCount() const {
     if (!Active())
         return 0;
+    FetchAllRows();
     return int(FView.size()) - (FInsertRec ? 1 : 0);
 }
 
 bool TDataSet::IsEmpty() const {
+    if (Active() && FView.empty())
+        FetchAllRows();
     return !Active() || FView.empty();
 }
 
@@ -840,6 +917,7 @@ void TDataSet::First() {
 
 void TDataSet::Last() {
     CheckBrowseMode();
+    FetchAllRows();
     Fire(BeforeScroll);
     FCur = int(FView.size()) - 1;
     FEof = true;
@@ -861,6 +939,11 @@ int TDataSet::MoveBy(int distance) {
     CheckBrowseMode();
     Fire(BeforeScroll);
     if (distance == 0 || (distance > 0 && FEof) || (distance < 0 && FBof))
+        return 0;
+    // Moving past the last row held fetches the rows it needs first.
+    while (distance > 0 && FCur + distance >= int(FView.size()) && RowsPending())
+        FetchMoreRows(false);
+    if (!Active())
         return 0;
     const int last = int(FView.size()) - 1;
     const int target = std::clamp(FCur + distance, 0, std::max(last, 0));
@@ -929,6 +1012,7 @@ void TDataSet::Append() {
 
 void TDataSet::DoInsert(bool append) {
     CheckBrowseMode();
+    FetchAllRows();
     if (!CanModify())
         throw EDatabaseError(DataMessages::DataSetReadOnly());
     Fire(BeforeInsert);
@@ -985,6 +1069,7 @@ void TDataSet::Edit() {
     if (IsEditing(FState))
         return;
     CheckBrowseMode();
+    FetchAllRows();
     if (FView.empty()) {
         DoInsert(false);
         return;
@@ -1024,6 +1109,7 @@ void TDataSet::InternalPost() {
 
 void TDataSet::Post() {
     CheckEditing();
+    FetchAllRows();
     UpdateRecord();
     Fire(BeforePost);
     if (!IsEditing(FState))
@@ -1082,6 +1168,7 @@ void TDataSet::InternalDelete() {
 
 void TDataSet::Delete() {
     CheckActive();
+    FetchAllRows();
     if (FState == dsInsert) {
         Cancel();
         return;
@@ -1219,6 +1306,7 @@ VariantList KeyValueList(const QStringList& fields, const Variant& keyValues) {
 
 bool TDataSet::Locate(const QString& keyFields, const Variant& keyValues, TLocateOptions options) {
     CheckBrowseMode();
+    FetchAllRows();
     const QStringList fields = SplitFieldNames(keyFields);
     Fire(BeforeScroll);
     const int row = FindRecord(fields, KeyValueList(fields, keyValues), options);
@@ -1235,6 +1323,7 @@ bool TDataSet::Locate(const QString& keyFields, const Variant& keyValues, TLocat
 Variant TDataSet::Lookup(const QString& keyFields, const Variant& keyValues, const QString& resultFields) {
     if (!Active())
         return Variant::Null();
+    FetchAllRows();
     const QStringList fields = SplitFieldNames(keyFields);
     const int row = FindRecord(fields, KeyValueList(fields, keyValues), {});
     if (row < 0)
@@ -1308,6 +1397,7 @@ void TDataSet::ApplyFilterChange() {
     if (!Active())
         return;
     CheckBrowseMode();
+    FetchAllRows();
     Fire(BeforeScroll);
     RebuildView(nullptr);
     ResetCursor();
@@ -1362,6 +1452,7 @@ void TDataSet::SetIndexFieldNames(const QString& names) {
         for (const QString& n : SplitFieldNames(names))
             FieldByName(n);
         CheckBrowseMode();
+        FetchAllRows();
     }
     FIndexFieldNames = names;
     if (!Active())

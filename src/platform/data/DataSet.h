@@ -30,6 +30,7 @@ enum TDataEvent : quint8 {
     deUpdateState,     // the state changed
     deCheckBrowseMode, // an implicit post is about to run
     deFocusControl,    // the controls of a field take the focus (field given)
+    deRowsAppended,    // rows of an answer still arriving were added at the end of the view
 };
 
 enum TLocateOption : unsigned { loCaseInsensitive = 1u << 0, loPartialKey = 1u << 1 };
@@ -98,7 +99,8 @@ public:
     // 1-based position of the current record in the view; 0 when empty or inactive.
     int RecNo() const;
     void SetRecNo(int recNo);
-    // Visible records; an unposted new record is not counted.
+    // Visible records; an unposted new record is not counted. Rows still arriving are fetched
+    // first (the count is the whole answer's).
     int RecordCount() const;
     // No visible records and not inserting.
     bool IsEmpty() const;
@@ -187,8 +189,17 @@ public:
     // A data field's stored value at a view position, without handlers (fast path).
     Variant RecordValue(int row, const TField* field) const;
     // Rows of the view, an unposted new record included, and the current one (0-based, -1 when
-    // there is none): what a grid shows.
-    int RowCount() const { return Active() ? int(FView.size()) : 0; }
+    // there is none), rows still arriving fetched first.
+    int RowCount() const;
+    // The rows of the view held now, without fetching: what a grid shows while the rest of an
+    // answer arrives (it grows with deRowsAppended).
+    int RowsHeld() const { return Active() ? int(FView.size()) : 0; }
+    // Rows of the open answer are still to come (or a failure of it not raised yet). Whatever
+    // needs them — the count, Last, moving past the last row held, searching, filtering,
+    // ordering, editing — fetches them first; a failure then closes the dataset and raises.
+    bool RowsPending() const { return Active() && InternalRowsPending(); }
+    // Fetches every row still to come.
+    void FetchAllRows() const;
     int CurrentRow() const { return Active() ? FCur : -1; }
     // Update status of a view position.
     TUpdateStatus RowStatus(int row) const;
@@ -232,6 +243,19 @@ protected:
     virtual void InternalRefresh();
     // Forwards a notification to the data sources (unless frozen or in a temporary state).
     virtual void DataEvent(TDataEvent event, TField* field = nullptr);
+    // ---- rows still arriving after InternalOpen handed over the first ones
+    virtual bool InternalRowsPending() const { return false; }
+    // Appends rows of the answer to `rows`: every one left with `all`, else at least one more
+    // chunk; with `noWait` only what arrived, never raising (a failure is kept for the next fetch).
+    virtual void InternalFetchRows(std::vector<PackedRow>& /*rows*/, bool /*all*/, bool /*noWait*/) {}
+    // Adds the fetched rows at the end of the data and notifies deRowsAppended, also when the
+    // end of the answer came without rows (answers whether rows came). A failure closes the
+    // dataset and raises.
+    bool FetchMoreRows(bool all, bool noWait = false);
+    // Rows can be added now without disturbing an operation in progress (a background fetch).
+    bool CanAppendRows() const { return FState == dsBrowse && !FReadRedirected && FWriteDepth == 0; }
+    // Packs every record again with new widths of fixed texts (the fields of an answer settled).
+    void RepackRows(const std::vector<int>& widths);
 
     // ---- helpers for subclasses
     void SetRows(std::vector<std::vector<Variant>>&& rows);

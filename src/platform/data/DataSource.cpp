@@ -105,6 +105,12 @@ void TDataSource::DataEvent(TDataEvent event, TField* field) {
             h(this);
         }
         break;
+    case deRowsAppended:
+        if (OnRowsAppended) {
+            auto h = OnRowsAppended;
+            h(this);
+        }
+        break;
     default:
         break;
     }
@@ -202,6 +208,9 @@ void TDataLink::DataEvent(TDataEvent event, TField* field) {
         break;
     case deFocusControl:
         FocusControl(field);
+        break;
+    case deRowsAppended:
+        RowsAppended();
         break;
     }
 }

@@ -38,9 +38,11 @@ public:
     // OnDataChange(field): the written field for a field write; nullptr for a scroll, a record or
     // a dataset change. OnStateChange: at every state change, before the matching After event.
     // OnUpdateData: when the dataset asks the controls to write their pending text.
+    // OnRowsAppended: rows of an answer still arriving were added (or the last of them came).
     TDataChangeEvent OnDataChange;
     TDataSourceNotifyEvent OnStateChange;
     TDataSourceNotifyEvent OnUpdateData;
+    TDataSourceNotifyEvent OnRowsAppended;
 
 private:
     friend class TDataSet;
@@ -93,6 +95,8 @@ protected:
     virtual void LayoutChanged() { DataSetChanged(); }
     virtual void UpdateData() {}
     virtual void FocusControl(TField* /*field*/) {}
+    // Rows of an answer still arriving were added at the end of the view (the record is the same).
+    virtual void RowsAppended() {}
     virtual void CheckBrowseMode() {}
 
 private:

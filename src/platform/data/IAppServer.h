@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 // Field types as the application server and the wire protocol name them.
@@ -57,6 +58,32 @@ struct TPackedRecords {
     std::vector<PackedRow> rows;
 };
 
+// The rows of an answer still on their way once its first rows were handed over (see
+// IAppServer::AS_OpenPackedRecords). A failure of the answer (the server's fault, a lost
+// connection) is raised by the Fetch that meets it, or by the next one when the connection met it
+// while serving another request; the stream has ended then.
+class TRecordsStream {
+public:
+    virtual ~TRecordsStream() = default;
+    // Rows still to come, or a failure not raised yet.
+    virtual bool Pending() const = 0;
+    // Whether rows wait that Fetch can hand over without waiting for the server.
+    virtual bool Ready() const = 0;
+    // Appends rows to `rows`: with `all`, every row still to come (waiting for the end of the
+    // answer); else at least one more chunk (waiting for it) or, with `noWait`, only what Ready
+    // has. Rows handed over before the end keep the widths of the header's fields; Fields() then
+    // says what the end of the answer settled.
+    virtual void Fetch(std::vector<PackedRow>& rows, bool all, bool noWait = false) = 0;
+    virtual const QList<TProviderField>& Fields() const = 0;
+};
+
+// An answer opened for reading: its fields, the rows received so far and, when more are coming,
+// the stream that brings them.
+struct TOpenedRecords {
+    TPackedRecords records;
+    std::shared_ptr<TRecordsStream> rest; // null when every row is in `records`
+};
+
 // Characters each column pads its texts to: the size of a fixed-width text field, else 0.
 std::vector<int> FixedTextWidths(const QList<TProviderField>& fields);
 
@@ -101,6 +128,14 @@ public:
     // straight into packed form overrides it; by default each answered row is packed and freed.
     virtual TPackedRecords AS_GetPackedRecords(const QString& provider, const QList<TProviderParam>& params,
                                                const Variant& commandText);
+    // The same answer, handed over as soon as its first rows are in: a server that streams large
+    // answers returns the rest as a stream to fetch later. The connection is busy with that
+    // stream until it ended: any other request first reads the rest of it (kept for the stream).
+    // By default the whole answer (AS_GetPackedRecords) and no stream.
+    virtual TOpenedRecords AS_OpenPackedRecords(const QString& provider, const QList<TProviderParam>& params,
+                                                const Variant& commandText) {
+        return TOpenedRecords{AS_GetPackedRecords(provider, params, commandText), nullptr};
+    }
     virtual TApplyResult AS_ApplyUpdates(const QString& provider, const std::vector<TDeltaRow>& delta) = 0;
     // With an error limit: maxErrors -1 applies every row it can; n >= 0 rolls the whole apply
     // back as soon as more than n rows are refused (0: at the first refused row), and then

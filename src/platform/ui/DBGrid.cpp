@@ -43,6 +43,7 @@ protected:
     void DataSetChanged() override { FModel->Sync(true); }
     void DataSetScrolled(int /*distance*/) override { FModel->Sync(false); }
     void RecordChanged(TField* field) override { FModel->RecordChanged(field); }
+    void RowsAppended() override { FModel->RowsAppended(); }
     void EditingChanged() override {
         FModel->Sync(false);
         emit FModel->stateChanged();
@@ -120,7 +121,24 @@ int TDBGridModel::LiveRowCount() const {
     const TDataSet* ds = DataSet();
     if (!ds || !FLink->Active())
         return 0;
-    return ds->RecordCount() + (ds->State() == dsInsert ? 1 : 0);
+    // The rows held, the unposted new record included: painting never waits for rows still
+    // arriving (they come with RowsAppended).
+    return ds->RowsHeld();
+}
+
+void TDBGridModel::RowsAppended() {
+    const int live = LiveRowCount();
+    if (live <= FRowCount || FPending != Pending::None)
+        return Sync(false);
+    FCacheRow = -1;
+    beginInsertRows({}, FRowCount, live - 1);
+    FRowCount = live;
+    endInsertRows();
+    const int previous = FCurrent;
+    const TDataSet* ds = DataSet();
+    FCurrent = ds ? qBound(-1, ds->RecNo() - 1, FRowCount - 1) : -1;
+    if (previous != FCurrent)
+        emit currentRowChanged(FCurrent);
 }
 
 int TDBGridModel::LiveRow(int modelRow) const {
@@ -584,7 +602,8 @@ void TDBGrid::MoveDown() {
     const int last = FModel->rowCount() - 1;
     if (ds->State() == dsInsert && !ds->Modified() && FModel->CurrentRow() == last)
         return;
-    if (FModel->CurrentRow() >= last) {
+    // Below the last row held while more are coming is the next row, not a new record.
+    if (FModel->CurrentRow() >= last && !ds->RowsPending()) {
         if (FEditing && !FModel->ReadOnly() && ds->CanModify())
             ds->Append();
         return;

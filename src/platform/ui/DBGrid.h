@@ -85,6 +85,7 @@ private:
     void SyncStructure();
     void RebuildColumns();
     void RecordChanged(TField* field);
+    void RowsAppended();
     int LiveRowCount() const;
     int LiveRow(int modelRow) const; // -1: the row is being removed
     QString CellText(int row, int column, bool display) const;

@@ -8,6 +8,7 @@
 #include "platform/ui/NotAvailable.h"
 #include "platform/ui/UiTestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLayout>
@@ -413,6 +414,37 @@ TEST_P(UgnnormaVentana, GridPopupSetsColoursAndColumnsAndTheColoursAreSavedOnClo
     EXPECT_EQ(ini.value(QStringLiteral("GRILLA/ColorFilaA")).toString(), QStringLiteral("#ff0000"));
     EXPECT_EQ(QColor(ini.value(QStringLiteral("GRILLA/ColorFoco")).toString()), f.DBGFrm->ColorFoco());
     qunsetenv("ZEL_VERSION_DIR");
+}
+
+TEST_P(UgnnormaVentana, ALargeQueryShowsItsFirstRowsAndTheCountFollowsThemToTheWhole) {
+    constexpr int kMas = 20000; // some twenty chunks of the answer
+    {
+        auto db = FServer->OpenDb();
+        Db::Exec(*db, QStringLiteral(
+                          "WITH RECURSIVE N(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < %1) "
+                          "INSERT INTO GN_CCOST (COD_EMPR, COD_CCOS, NOM_CCOS) "
+                          "SELECT 1, 10000 + I, 'CENTRO ' || I || ' %2' FROM N")
+                          .arg(kMas)
+                          .arg(QString(70, u'X')));
+    }
+    auto db = FServer->OpenDb();
+    const int total =
+        int(Db::Scalar(*db, QStringLiteral("SELECT COUNT(*) FROM GN_CCOST WHERE COD_EMPR = 1")).AsInt64());
+    TFrmPrueba& f = Abrir();
+    TDBGrid* g = f.DBGFrm;
+    // Open handed the grid the first rows; the count says they are not all of them.
+    ASSERT_TRUE(f.Qry->RowsPending());
+    EXPECT_LT(g->GridModel()->rowCount(), total);
+    EXPECT_EQ(g->GridModel()->rowCount(), f.Qry->RowsHeld());
+    EXPECT_EQ(f.Panel4->Caption(), QString::number(f.Qry->RowsHeld()) + QStringLiteral("…"));
+    // Between events the rest arrives, and the count becomes the whole one.
+    const QDeadlineTimer limite(30000);
+    while (f.Qry->RowsPending() && !limite.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(f.Qry->RowsPending());
+    EXPECT_EQ(g->GridModel()->rowCount(), total);
+    EXPECT_EQ(f.Panel4->Caption(), QString::number(total));
+    EXPECT_EQ(f.Qry->RecordCount(), total);
 }
 
 ZEL_SERVER_DB_TESTS(UgnnormaVentana);
