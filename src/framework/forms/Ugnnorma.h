@@ -250,6 +250,11 @@ public:
     // The kept dynamic reports and Word merges of the program under their menus.
     void ConstruirMenuReportes();
     void ConstruirMenuWord();
+    // Rebuilds the kept entries of `menu` (after its three fixed items): a separator and one item
+    // "&<number> <name>" per row of `sql` for the program, ordered by number, each clicking `click`.
+    static void ConstruirEntradasMenu(TMenuItem* menu, SClientDataSet* cds, const QString& sql,
+                                      const QString& param, const QString& numero, const QString& nombre,
+                                      const TNotifyEvent& click);
     // The record number of a kept entry from its caption ("&12 Nombre" gives 12); -1 when none.
     static int NumeroEntradaMenu(const QString& caption);
     void ClickReporteDinamico(QObject* Sender);

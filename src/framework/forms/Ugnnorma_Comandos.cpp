@@ -1,12 +1,14 @@
 #include "framework/data/SqlText.h"
 #include "framework/data/USClientDataSet.h"
 #include "framework/forms/Ugnnorma.h"
+
 #include "framework/tree/DGnArbol.h"
 #include "platform/core/Exceptions.h"
 #include "platform/data/Fields.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/NotAvailable.h"
+#include <algorithm>
 
 #include <QDialog>
 #include <QFile>
@@ -215,12 +217,9 @@ int TfrmFormaMaestro::NumeroEntradaMenu(const QString& caption) {
     return ok ? n : -1;
 }
 
-namespace {
-
-// Rebuilds the kept entries of `menu` (after its three fixed items): a separator and one item
-// "&<number> <name>" per row of `sql` for the program, each clicking `click`.
-void ConstruirEntradas(TMenuItem* menu, SClientDataSet* cds, const QString& sql, const QString& param,
-                       const QString& numero, const QString& nombre, const TNotifyEvent& click) {
+void TfrmFormaMaestro::ConstruirEntradasMenu(TMenuItem* menu, SClientDataSet* cds, const QString& sql,
+                                             const QString& param, const QString& numero,
+                                             const QString& nombre, const TNotifyEvent& click) {
     for (TMenuItem* viejo : menu->findChildren<TMenuItem*>(kEntrada, Qt::FindDirectChildrenOnly)) {
         menu->Remove(viejo);
         viejo->deleteLater();
@@ -243,6 +242,8 @@ void ConstruirEntradas(TMenuItem* menu, SClientDataSet* cds, const QString& sql,
         throw;
     }
     limpiar();
+    // By number on every engine (the query has no order).
+    std::sort(entradas.begin(), entradas.end());
     if (entradas.isEmpty())
         return;
     menu->Add(new TMenuItem(menu, kEntrada, QStringLiteral("-")));
@@ -254,24 +255,23 @@ void ConstruirEntradas(TMenuItem* menu, SClientDataSet* cds, const QString& sql,
     }
 }
 
-} // namespace
-
 void TfrmFormaMaestro::ConstruirMenuReportes() {
     if (!MnuReportes)
         return;
-    ConstruirEntradas(MnuReportes, CdsTemporal,
-                      QStringLiteral(" SELECT * FROM GN_DREPO  WHERE UPPER(FOR_DREP) = UPPER(:P_FOR_DREP) "),
-                      QStringLiteral("P_FOR_DREP"), QStringLiteral("RMT_DREP"), QStringLiteral("NOM_DREP"),
-                      [this](QObject* s) { ClickReporteDinamico(s); });
+    ConstruirEntradasMenu(
+        MnuReportes, CdsTemporal,
+        QStringLiteral(" SELECT * FROM GN_DREPO  WHERE UPPER(FOR_DREP) = UPPER(:P_FOR_DREP) "),
+        QStringLiteral("P_FOR_DREP"), QStringLiteral("RMT_DREP"), QStringLiteral("NOM_DREP"),
+        [this](QObject* s) { ClickReporteDinamico(s); });
 }
 
 void TfrmFormaMaestro::ConstruirMenuWord() {
     if (!MnuWord)
         return;
-    ConstruirEntradas(MnuWord, CdsTemporal,
-                      QStringLiteral(" SELECT * FROM GN_CWORD  WHERE FOR_CWOR = :P_FOR_CWOR "),
-                      QStringLiteral("P_FOR_CWOR"), QStringLiteral("RMT_CWOR"), QStringLiteral("NOM_CWOR"),
-                      [this](QObject* s) { ClickCombinacionWord(s); });
+    ConstruirEntradasMenu(MnuWord, CdsTemporal,
+                          QStringLiteral(" SELECT * FROM GN_CWORD  WHERE FOR_CWOR = :P_FOR_CWOR "),
+                          QStringLiteral("P_FOR_CWOR"), QStringLiteral("RMT_CWOR"),
+                          QStringLiteral("NOM_CWOR"), [this](QObject* s) { ClickCombinacionWord(s); });
 }
 
 // ---------------------------------------------------------------------------------------------

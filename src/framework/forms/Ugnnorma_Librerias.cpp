@@ -14,8 +14,6 @@
 
 namespace {
 
-const QString kEntradaGrafica = QStringLiteral("MnuEntradaGraficaGuardada");
-
 const char16_t* U(const QString& s) {
     return reinterpret_cast<const char16_t*>(s.utf16());
 }
@@ -218,39 +216,10 @@ void TfrmFormaMaestro::Eliminar2Click(QObject*) {
 void TfrmFormaMaestro::ConstruirMenuGraficas() {
     if (!MnuGraficas)
         return;
-    for (TMenuItem* viejo :
-         MnuGraficas->findChildren<TMenuItem*>(kEntradaGrafica, Qt::FindDirectChildrenOnly)) {
-        MnuGraficas->Remove(viejo);
-        viejo->deleteLater();
-    }
-    const auto limpiar = [this] {
-        CdsTemporal->Close();
-        CdsTemporal->SetCommandText(QString());
-    };
-    limpiar();
-    CdsTemporal->SetCommandText(QStringLiteral(" SELECT * FROM GN_DGRAF  WHERE FOR_DGRA = :P_FOR_DGRA "));
-    CdsTemporal->ParamByName(QStringLiteral("P_FOR_DGRA"))->SetAsString(Sesion().gStNombProg);
-    QList<QPair<int, QString>> entradas;
-    try {
-        CdsTemporal->Open();
-        for (CdsTemporal->First(); !CdsTemporal->Eof(); CdsTemporal->Next())
-            entradas.append({CdsTemporal->FieldByName(QStringLiteral("RMT_DGRA"))->AsInteger(),
-                             CdsTemporal->FieldByName(QStringLiteral("NOM_DGRA"))->AsString().trimmed()});
-    } catch (...) {
-        limpiar();
-        throw;
-    }
-    limpiar();
-    std::sort(entradas.begin(), entradas.end());
-    if (entradas.isEmpty())
-        return;
-    MnuGraficas->Add(new TMenuItem(MnuGraficas, kEntradaGrafica, QStringLiteral("-")));
-    for (const auto& [rmt, nom] : entradas) {
-        auto* item = new TMenuItem(MnuGraficas, kEntradaGrafica, QStringLiteral("&%1 %2").arg(rmt).arg(nom));
-        item->setData(rmt);
-        item->OnClick = [this](QObject* s) { ClickGraficaDinamica(s); };
-        MnuGraficas->Add(item);
-    }
+    ConstruirEntradasMenu(MnuGraficas, CdsTemporal,
+                          QStringLiteral(" SELECT * FROM GN_DGRAF  WHERE FOR_DGRA = :P_FOR_DGRA "),
+                          QStringLiteral("P_FOR_DGRA"), QStringLiteral("RMT_DGRA"),
+                          QStringLiteral("NOM_DGRA"), [this](QObject* s) { ClickGraficaDinamica(s); });
 }
 
 void TfrmFormaMaestro::GenerarReportes1Click(QObject*) {
